@@ -1,0 +1,59 @@
+# The plug-in's shared code target "Tarvelo" is the one static library that
+# holds the processor, editor and display code together with the JUCE modules.
+# The Standalone, VST3 and LV2 wrappers, the tests, the tools and the benches
+# all link it, so nothing is compiled twice.
+
+juce_add_plugin(Tarvelo
+    PRODUCT_NAME "${TARVELO_PRODUCT_NAME}"
+    COMPANY_NAME "${TARVELO_COMPANY_NAME}"
+    VERSION "${PROJECT_VERSION}"
+    PLUGIN_MANUFACTURER_CODE Tvau
+    PLUGIN_CODE Tvlo
+    FORMATS Standalone VST3 LV2
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    LV2URI "${TARVELO_LV2_URI}"
+    VST3_CATEGORIES Fx Dynamics Distortion)
+
+file(GLOB_RECURSE TARVELO_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/src/engine/*.cpp"
+    "${CMAKE_SOURCE_DIR}/src/editor/*.cpp"
+    "${CMAKE_SOURCE_DIR}/src/views/*.cpp")
+target_sources(Tarvelo PRIVATE ${TARVELO_SOURCES})
+target_include_directories(Tarvelo PUBLIC "${CMAKE_SOURCE_DIR}/src")
+
+target_compile_definitions(Tarvelo
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_ALSA=1
+        JUCE_JACK=1
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        # Debian's JUCE defines a fallback URI before the generated LV2
+        # defines are read; give it the real one.
+        JucePlugin_LV2URI="${TARVELO_LV2_URI}")
+
+target_link_libraries(Tarvelo
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_dsp
+    PUBLIC
+        PkgConfig::TARVELO_SYSTEM_LIBS
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Everything that links the shared code (tests, tools, benches) compiles
+# against the same module headers and plug-in settings.
+function(tarvelo_link_shared_code target)
+    target_link_libraries(${target} PRIVATE Tarvelo)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Tarvelo,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Tarvelo,COMPILE_DEFINITIONS>)
+endfunction()

@@ -1,0 +1,81 @@
+# Installs what a fresh Debian 12 machine lacks to build and test Tarvelo, and
+# fetches the JUCE source into a cache outside the clone. Sourced by the
+# scripts in scripts/; safe to run again: it does nothing when all is there.
+
+TARVELO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+TARVELO_CACHE=${TARVELO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvelo}
+TARVELO_JUCE_VERSION=8.0.6+ds-2
+TARVELO_JUCE_DIR="$TARVELO_CACHE/juce-$TARVELO_JUCE_VERSION"
+
+tarvelo_packages=(
+    build-essential cmake ninja-build pkg-config ccache dpkg-dev debian-archive-keyring
+    libasound2-dev libjack-jackd2-dev libx11-dev libxext-dev libxrandr-dev
+    libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
+    libfreetype-dev libfontconfig1-dev
+    zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xdotool x11-utils imagemagick
+    jackd2 jalv lilv-utils
+    clang-14 libclang-rt-14-dev
+)
+
+tarvelo_log() { printf '[tarvelo] %s\n' "$*" >&2; }
+
+tarvelo_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+tarvelo_install_packages() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    tarvelo_log "installing Debian packages: ${missing[*]}"
+    # jackd2 asks about real-time priority; answer for it.
+    echo 'jackd2 jackd/tweak_rt_limits boolean false' | tarvelo_as_root debconf-set-selections 2>/dev/null || true
+    tarvelo_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+    tarvelo_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Debian's JUCE 8 source package, with Debian's patches applied (they make
+# JUCE use the system's zlib, png, jpeg, flac and vorbis). Fetched through a
+# private sources list so the machine's apt configuration stays untouched;
+# apt checks the source index signature and dpkg-source the file checksums.
+tarvelo_fetch_juce() {
+    if [ -f "$TARVELO_JUCE_DIR/.tarvelo-complete" ]; then return 0; fi
+    tarvelo_log "fetching JUCE $TARVELO_JUCE_VERSION source into $TARVELO_JUCE_DIR"
+    local work; work=$(mktemp -d "$TARVELO_CACHE.fetch.XXXXXX" 2>/dev/null || { mkdir -p "$TARVELO_CACHE" && mktemp -d "$TARVELO_CACHE/fetch.XXXXXX"; })
+    mkdir -p "$work/state/lists/partial" "$work/cache/archives/partial" "$work/dl"
+    echo 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian trixie main' > "$work/sources.list"
+    local apt_opts=(-q -o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+                    -o "Dir::State=$work/state" -o "Dir::Cache=$work/cache" -o APT::Sandbox::User=root)
+    if ! apt-get "${apt_opts[@]}" update >/dev/null \
+       || ! (cd "$work/dl" && apt-get "${apt_opts[@]}" source --download-only "juce=$TARVELO_JUCE_VERSION" >/dev/null) \
+       || ! (cd "$work/dl" && dpkg-source -x "juce_${TARVELO_JUCE_VERSION}.dsc" juce >/dev/null); then
+        rm -rf "$work"
+        tarvelo_log "could not fetch or unpack Debian's juce $TARVELO_JUCE_VERSION source package"
+        return 1
+    fi
+    mkdir -p "$TARVELO_CACHE"
+    rm -rf "$TARVELO_JUCE_DIR"
+    mv "$work/dl/juce" "$TARVELO_JUCE_DIR"
+    rm -rf "$work"
+    touch "$TARVELO_JUCE_DIR/.tarvelo-complete"
+}
+
+tarvelo_setup() {
+    tarvelo_install_packages "${tarvelo_packages[@]}" || return 1
+    tarvelo_fetch_juce || return 1
+}
+
+TARVELO_BUILD_DIR=${TARVELO_BUILD_DIR:-$TARVELO_ROOT/build}
+
+# Configures (once) and builds every target into $TARVELO_BUILD_DIR.
+tarvelo_build() {
+    if [ ! -f "$TARVELO_BUILD_DIR/build.ninja" ]; then
+        cmake -S "$TARVELO_ROOT" -B "$TARVELO_BUILD_DIR" -G Ninja \
+              -DTARVELO_JUCE_DIR="$TARVELO_JUCE_DIR" "$@" || return 1
+    fi
+    cmake --build "$TARVELO_BUILD_DIR" --parallel "$(nproc)"
+}
