@@ -70,6 +70,8 @@ tarvelo_setup() {
 }
 
 TARVELO_BUILD_DIR=${TARVELO_BUILD_DIR:-$TARVELO_ROOT/build}
+# Worktrees and fresh clones of the project share compiled objects.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$TARVELO_ROOT}
 
 # Configures (once) and builds every target into $TARVELO_BUILD_DIR.
 tarvelo_build() {
