@@ -13,6 +13,7 @@ constexpr float barGap = 4.0f;
 GainDiffMeter::GainDiffMeter (const std::atomic<float>* peakReductionDb, const std::atomic<float>* rmsReductionDb)
     : peakReduction (peakReductionDb), rmsReduction (rmsReductionDb)
 {
+    jassert (peakReduction != nullptr && rmsReduction != nullptr);
     startTimerHz (30);
 }
 

@@ -39,6 +39,7 @@ juce::Font plainFont (float height)
 MeterStrip::MeterStrip (ChannelLevels* levelsToShow, const juce::String& titleText)
     : levels (levelsToShow), title (titleText)
 {
+    jassert (levels != nullptr);
     startTimerHz (30);
 }
 

@@ -27,6 +27,7 @@ TransferCurveView::TransferCurveView (const juce::AudioProcessorValueTreeState& 
                                       const ChannelLevels* outputPair)
     : apvts (state), inputLevels (inputPair), outputLevels (outputPair)
 {
+    jassert (inputLevels != nullptr && outputLevels != nullptr);
     startTimerHz (30);
 }
 

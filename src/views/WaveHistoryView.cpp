@@ -35,6 +35,7 @@ WaveHistoryView::WaveHistoryView (juce::AudioProcessorValueTreeState& state,
     fastAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         apvts, ParamID::waveFast, fastButton);
 
+    jassert (historyFrames != nullptr);
     startTimerHz (30);
 }
 

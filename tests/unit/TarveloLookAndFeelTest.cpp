@@ -199,10 +199,9 @@ TEST_F (TarveloLookAndFeelTest, OtherSliderStylesAreTheBaseClassDrawing)
         juce::Slider slider (style, juce::Slider::NoTextBox);
         slider.setRange (0.0, 10.0);
         if (slider.isTwoValue() || slider.isThreeValue())
-        {
             slider.setMinAndMaxValues (2.0, 8.0, juce::dontSendNotification);
-        }
-        slider.setValue (4.0, juce::dontSendNotification);
+        if (! slider.isTwoValue())
+            slider.setValue (4.0, juce::dontSendNotification);
 
         // Colours on the slider itself, so both looks draw from the same ones.
         for (const auto id : { juce::Slider::backgroundColourId, juce::Slider::trackColourId,

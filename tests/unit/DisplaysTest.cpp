@@ -8,9 +8,9 @@
 
 namespace
 {
-// Every display, fed with live-looking data, painted and ticked at sizes far
-// below what its layout needs.
-TEST (DisplaySizes, EveryDisplaySurvivesDegenerateSizes)
+// Every display runs its own 30 Hz timer and, fed with live-looking data, can
+// be painted and ticked at sizes far below what its layout needs.
+TEST (Displays, TickAtThirtyHertzAndSurviveDegenerateSizes)
 {
     TarveloAudioProcessor processor;
     TarveloLookAndFeel lookAndFeel;
@@ -41,6 +41,7 @@ TEST (DisplaySizes, EveryDisplaySurvivesDegenerateSizes)
 
     for (const auto& [component, timer] : displays)
     {
+        EXPECT_EQ (timer->getTimerInterval(), 1000 / 30) << typeid (*component).name();
         component->setLookAndFeel (&lookAndFeel);
         for (const auto& [width, height] : sizes)
         {
