@@ -1,21 +1,116 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "editor/TarveloLookAndFeel.h"
+#include "views/GainDiffMeter.h"
+#include "views/MeterStrip.h"
+#include "views/TransferCurveView.h"
+#include "views/WaveHistoryView.h"
 
 class TarveloAudioProcessor;
 
-// The plug-in's window content.
-class TarveloAudioProcessorEditor : public juce::AudioProcessorEditor
+// The plug-in's window content: one panel laid out once at its design size
+// and zoomed as a whole by a transform. Every control is bound to its
+// parameter through the framework's attachments; the 15 Hz timer keeps the
+// output-gain assistant's row in step with the processor.
+class TarveloAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    public juce::Timer
 {
 public:
     explicit TarveloAudioProcessorEditor (TarveloAudioProcessor&);
     ~TarveloAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Refreshes the assistant row from the processor's recommendation.
+    void timerCallback() override;
+
+    static constexpr int designWidth = 960;
+    static constexpr int designHeight = 760;
+    static constexpr std::array<float, 5> zoomScales { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
+    static constexpr int defaultZoomIndex = 1;
+    static constexpr int refreshRateHz = 15;
 
 private:
+    // A slider with its name above and its value beside or below it. The
+    // attachment comes last so that it goes before the slider it binds.
+    struct LabelledSlider
+    {
+        juce::Slider slider;
+        juce::Label nameLabel;
+        juce::Label valueLabel;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    void applyZoom (float scale);
+    void restoreZoom();
+    void layoutContent();
+    void setupVerticalSlider (LabelledSlider&, const char* parameterId, const juce::String& name,
+                              const juce::String& unit);
+    void setupHorizontalSlider (LabelledSlider&, const char* parameterId, const juce::String& name,
+                                const juce::String& unit);
+    void setupSlider (LabelledSlider&, juce::Slider::SliderStyle, const char* parameterId, const juce::String& name,
+                      juce::Justification nameJustification, juce::Justification valueJustification,
+                      std::function<juce::String (double)> formatValue);
+    void setupComboBox (juce::ComboBox&, std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>&,
+                        const char* parameterId);
+    void setupCaption (juce::Label&, const juce::String& text);
+    void updateSteepnessCaption();
+
     TarveloAudioProcessor& audioProcessor;
+    TarveloLookAndFeel lookAndFeel;
+    juce::Component content;
+
+    juce::Label titleLabel;
+    juce::Label subtitleLabel;
+    juce::ComboBox zoomBox;
+
+    MeterStrip inputMeter;
+    MeterStrip outputMeter;
+    TransferCurveView transferCurve;
+    WaveHistoryView waveHistory;
+    GainDiffMeter gainDiffMeter;
+
+    LabelledSlider inputGainControl;
+    LabelledSlider clipLevelControl;
+    LabelledSlider outputGainControl;
+    LabelledSlider ceilingLevelControl;
+    LabelledSlider saturatorControl;
+    LabelledSlider filterCutoffControl;
+
+    juce::ComboBox modeBox;
+    juce::ComboBox oversamplingRTBox;
+    juce::ComboBox oversamplingOfflineBox;
+    juce::ComboBox filterTypeBox;
+    juce::ComboBox filterSteepnessBox;
+    juce::Label modeLabel;
+    juce::Label oversamplingRTLabel;
+    juce::Label oversamplingOfflineLabel;
+    juce::Label filterTypeLabel;
+    juce::Label filterSteepnessLabel;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modeAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> oversamplingRTAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> oversamplingOfflineAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> filterTypeAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> filterSteepnessAttachment;
+
+    juce::TextButton ceilingButton { "Ceiling" };
+    juce::TextButton silenceBypassButton { "Silence Bypass" };
+    juce::TextButton learnButton { "Learn" };
+    juce::TextButton applyButton { "Apply New Output Gain" };
+    juce::Label assistantLabel;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> ceilingAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> silenceBypassAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> learnAttachment;
+
+    friend struct TarveloEditorProbe; // tests reach the children through it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarveloAudioProcessorEditor)
 };

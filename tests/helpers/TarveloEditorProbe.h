@@ -1,0 +1,92 @@
+#pragma once
+
+#include "editor/TarveloAudioProcessorEditor.h"
+
+#include <utility>
+#include <vector>
+
+// Reach into the editor's private children, for tests only.
+struct TarveloEditorProbe
+{
+    TarveloAudioProcessorEditor& editor;
+
+    juce::Component& content() const { return editor.content; }
+    juce::Label& titleLabel() const { return editor.titleLabel; }
+    juce::ComboBox& zoomBox() const { return editor.zoomBox; }
+    WaveHistoryView& waveHistory() const { return editor.waveHistory; }
+
+    juce::Slider& slider (const juce::String& control) const { return labelledSlider (control).slider; }
+    juce::Label& nameLabel (const juce::String& control) const { return labelledSlider (control).nameLabel; }
+    juce::Label& valueLabel (const juce::String& control) const { return labelledSlider (control).valueLabel; }
+
+    juce::ComboBox& modeBox() const { return editor.modeBox; }
+    juce::ComboBox& oversamplingRTBox() const { return editor.oversamplingRTBox; }
+    juce::ComboBox& oversamplingOfflineBox() const { return editor.oversamplingOfflineBox; }
+    juce::ComboBox& filterTypeBox() const { return editor.filterTypeBox; }
+    juce::ComboBox& filterSteepnessBox() const { return editor.filterSteepnessBox; }
+    juce::Label& filterSteepnessLabel() const { return editor.filterSteepnessLabel; }
+
+    juce::TextButton& ceilingButton() const { return editor.ceilingButton; }
+    juce::TextButton& silenceBypassButton() const { return editor.silenceBypassButton; }
+    juce::TextButton& learnButton() const { return editor.learnButton; }
+    juce::TextButton& applyButton() const { return editor.applyButton; }
+    juce::Label& assistantLabel() const { return editor.assistantLabel; }
+
+    // Every child of the content panel under the name the layout table gives
+    // it; a labelled slider's parts are "<control>.name", ".slider", ".value".
+    std::vector<std::pair<juce::String, juce::Component*>> namedChildren() const
+    {
+        auto& e = editor;
+        std::vector<std::pair<juce::String, juce::Component*>> children {
+            { "titleLabel", &e.titleLabel },
+            { "subtitleLabel", &e.subtitleLabel },
+            { "zoomBox", &e.zoomBox },
+            { "inputMeter", &e.inputMeter },
+            { "outputMeter", &e.outputMeter },
+            { "transferCurve", &e.transferCurve },
+            { "waveHistory", &e.waveHistory },
+            { "gainDiffMeter", &e.gainDiffMeter },
+            { "modeBox", &e.modeBox },
+            { "oversamplingRTBox", &e.oversamplingRTBox },
+            { "oversamplingOfflineBox", &e.oversamplingOfflineBox },
+            { "filterTypeBox", &e.filterTypeBox },
+            { "filterSteepnessBox", &e.filterSteepnessBox },
+            { "modeLabel", &e.modeLabel },
+            { "oversamplingRTLabel", &e.oversamplingRTLabel },
+            { "oversamplingOfflineLabel", &e.oversamplingOfflineLabel },
+            { "filterTypeLabel", &e.filterTypeLabel },
+            { "filterSteepnessLabel", &e.filterSteepnessLabel },
+            { "ceilingButton", &e.ceilingButton },
+            { "silenceBypassButton", &e.silenceBypassButton },
+            { "learnButton", &e.learnButton },
+            { "applyButton", &e.applyButton },
+            { "assistantLabel", &e.assistantLabel },
+        };
+
+        for (const auto& [name, control] : labelledSliders())
+        {
+            children.push_back ({ name + ".name", &control->nameLabel });
+            children.push_back ({ name + ".slider", &control->slider });
+            children.push_back ({ name + ".value", &control->valueLabel });
+        }
+        return children;
+    }
+
+private:
+    std::vector<std::pair<juce::String, TarveloAudioProcessorEditor::LabelledSlider*>> labelledSliders() const
+    {
+        auto& e = editor;
+        return { { "inputGainControl", &e.inputGainControl },     { "clipLevelControl", &e.clipLevelControl },
+                 { "outputGainControl", &e.outputGainControl },   { "ceilingLevelControl", &e.ceilingLevelControl },
+                 { "saturatorControl", &e.saturatorControl },     { "filterCutoffControl", &e.filterCutoffControl } };
+    }
+
+    TarveloAudioProcessorEditor::LabelledSlider& labelledSlider (const juce::String& control) const
+    {
+        for (const auto& [name, labelled] : labelledSliders())
+            if (name == control)
+                return *labelled;
+
+        throw std::invalid_argument (("no labelled slider " + control).toStdString());
+    }
+};
