@@ -4,14 +4,17 @@
 #include "AliasingReport.h"
 #include "ProcessBlockBench.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <vector>
 
 namespace
 {
 // Shows the usual console output and keeps each benchmark's cost counter
-// for the summary table.
+// for the summary table: the median of the repetitions when there are
+// several.
 class CollectingReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -23,12 +26,36 @@ public:
         {
             const auto counter = run.counters.find (ProcessBlockBench::costCounter);
 
-            if (! run.error_occurred && counter != run.counters.end())
-                costs[run.run_name.function_name] = counter->second.value;
+            if (run.error_occurred || counter == run.counters.end())
+                continue;
+
+            if (run.run_type == Run::RT_Iteration)
+                repetitions[run.run_name.function_name].push_back (counter->second.value);
+            else if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = counter->second.value;
         }
     }
 
-    std::map<std::string, double> costs;
+    std::map<std::string, double> medianCosts() const
+    {
+        auto costs = medians;
+
+        for (auto [name, values] : repetitions)
+        {
+            if (costs.count (name) > 0)
+                continue;
+
+            std::sort (values.begin(), values.end());
+            const auto middle = values.size() / 2;
+            costs[name] = values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+        }
+
+        return costs;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> repetitions;
+    std::map<std::string, double> medians;
 };
 } // namespace
 
@@ -58,7 +85,7 @@ int main (int argc, char** argv)
     benchmark::Shutdown();
 
     std::cout << "\nCPU seconds per second of stereo 48 kHz audio, 512-sample blocks (ratio to the round trip):\n";
-    ProcessBlockBench::printCostTable (reporter.costs, std::cout);
+    ProcessBlockBench::printCostTable (reporter.medianCosts(), std::cout);
 
     if (aliasing)
     {

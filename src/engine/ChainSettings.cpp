@@ -21,15 +21,3 @@ ChainSettings ChainSettings::read (const juce::AudioProcessorValueTreeState& sta
     settings.assistantOn = isOn (state, ParamID::assistant);
     return settings;
 }
-
-OversamplingChoice OversamplingChoice::read (const juce::AudioProcessorValueTreeState& state, bool nonRealtime) noexcept
-{
-    using namespace ParameterAccess;
-
-    OversamplingChoice choiceInEffect;
-    choiceInEffect.index = choice (state, nonRealtime ? ParamID::oversamplingOffline : ParamID::oversamplingRT);
-    choiceInEffect.filterType = choice (state, ParamID::filterType);
-    choiceInEffect.filterCutoff = value (state, ParamID::filterCutoff);
-    choiceInEffect.filterSteepness = choice (state, ParamID::filterSteepness);
-    return choiceInEffect;
-}

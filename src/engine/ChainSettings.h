@@ -16,15 +16,3 @@ struct ChainSettings
 
     static ChainSettings read (const juce::AudioProcessorValueTreeState& state) noexcept;
 };
-
-// The settings the oversampler is built from; read only for blocks that are
-// not bypassed as silent.
-struct OversamplingChoice
-{
-    int index = 0;            // the number of 2x stages wanted, before clamping
-    int filterType = 0;
-    float filterCutoff = 100.0f;
-    int filterSteepness = 1;
-
-    static OversamplingChoice read (const juce::AudioProcessorValueTreeState& state, bool nonRealtime) noexcept;
-};

@@ -1,10 +1,10 @@
 #include "engine/TarveloAudioProcessor.h"
 
 #include "editor/TarveloAudioProcessorEditor.h"
-#include "engine/OversamplerFactory.h"
 #include "engine/AnalysisFeed.h"
 #include "engine/GainStage.h"
 #include "engine/OutputGainAssistant.h"
+#include "engine/OversamplerFactory.h"
 #include "engine/ParameterAccess.h"
 
 namespace

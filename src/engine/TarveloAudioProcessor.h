@@ -9,6 +9,7 @@
 
 #include "engine/BlockStatistics.h"
 #include "engine/ChainSettings.h"
+#include "engine/OversamplingChoice.h"
 #include "shared/ChannelLevels.h"
 #include "shared/HistoryFrame.h"
 #include "shared/ParameterIds.h"
