@@ -2,6 +2,7 @@
 
 #include "editor/TarveloAudioProcessorEditor.h"
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,13 @@ struct TarveloEditorProbe
     juce::Label& titleLabel() const { return editor.titleLabel; }
     juce::ComboBox& zoomBox() const { return editor.zoomBox; }
     WaveHistoryView& waveHistory() const { return editor.waveHistory; }
+
+    // The four displays' own timers, to tick them without a message loop.
+    std::vector<juce::Timer*> displayTimers() const
+    {
+        return { &editor.inputMeter, &editor.outputMeter, &editor.transferCurve, &editor.waveHistory,
+                 &editor.gainDiffMeter };
+    }
 
     juce::Slider& slider (const juce::String& control) const { return labelledSlider (control).slider; }
     juce::Label& nameLabel (const juce::String& control) const { return labelledSlider (control).nameLabel; }
