@@ -74,5 +74,7 @@ private:
     float learnedPeak = 0.0f;
     bool assistantWasOn = false;
 
+    friend struct TarveloProcessorProbe; // tests read the private state through it
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarveloAudioProcessor)
 };

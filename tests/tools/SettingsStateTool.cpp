@@ -1,0 +1,73 @@
+// Reads and edits the processor state that the standalone app keeps in its
+// settings file, so system tests can check what it saved and seed what it
+// restores.
+//
+//   settings-state-tool get SETTINGS_FILE ID       print a parameter's real value (or uiZoomPct)
+//   settings-state-tool set SETTINGS_FILE ID VALUE store a parameter's real value (or uiZoomPct)
+
+#include "engine/TarveloAudioProcessor.h"
+
+#include <iostream>
+
+namespace
+{
+constexpr const char* stateKey = "filterState";
+
+int fail (const juce::String& message)
+{
+    std::cerr << "settings-state-tool: " << message << std::endl;
+    return 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::StringArray args (argv + 1, argc - 1);
+
+    if (! ((args.size() == 3 && args[0] == "get") || (args.size() == 4 && args[0] == "set")))
+        return fail ("usage: get SETTINGS_FILE ID | set SETTINGS_FILE ID VALUE");
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+
+    if (! file.existsAsFile())
+        return fail ("no settings file " + file.getFullPathName());
+
+    juce::PropertiesFile settings (file, {});
+    juce::MemoryBlock state;
+
+    if (! state.fromBase64Encoding (settings.getValue (stateKey)) || state.isEmpty())
+        return fail ("the settings file holds no processor state");
+
+    TarveloAudioProcessor processor;
+    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    const auto& id = args[2];
+    const bool isZoom = id == StateProperty::uiZoomPct;
+    auto* parameter = processor.apvts.getParameter (id);
+
+    if (! isZoom && parameter == nullptr)
+        return fail ("unknown parameter " + id);
+
+    if (args[0] == "get")
+    {
+        if (isZoom)
+            std::cout << processor.apvts.state.getProperty (id).toString() << std::endl;
+        else
+            std::cout << juce::String (processor.apvts.getRawParameterValue (id)->load(), 4) << std::endl;
+
+        return 0;
+    }
+
+    const auto value = args[3].getFloatValue();
+
+    if (isZoom)
+        processor.apvts.state.setProperty (id, static_cast<double> (value), nullptr);
+    else
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+
+    state.reset();
+    processor.getStateInformation (state);
+    settings.setValue (stateKey, state.toBase64Encoding());
+    return settings.saveIfNeeded() ? 0 : fail ("could not write " + file.getFullPathName());
+}
