@@ -42,10 +42,11 @@ PY
 measure() { # label input factor
     local log="$work/time.log"
     /usr/bin/time -v "$cli" render "$2" "$work/out.wav" --set "oversamplingOffline=$3" 2> "$log"
-    local seconds rss
-    seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i]; print s }' "$log")
+    local wall cpu rss
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i]; print s }' "$log")
+    cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.1f", s }' "$log")
     rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$log")
-    printf '%-12s %-4s %8s s %8s MiB peak\n' "$1" "$3" "$seconds" "$rss"
+    printf '%-12s %-4s %8s s wall %8s s CPU %8s MiB peak\n' "$1" "$3" "$wall" "$cpu" "$rss"
 }
 
 make_long "$work/1min.wav" 60
