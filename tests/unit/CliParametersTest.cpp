@@ -147,6 +147,27 @@ TEST (CliCommandLine, ReadsARenderWithEveryOption)
     EXPECT_EQ (request.saveStateFile, juce::File ("/c/t.bin"));
 }
 
+TEST (CliCommandLine, ReadsASnapshotWithEveryOption)
+{
+    CommandLine commandLine;
+    const auto result = CommandLine::parse ({ "snapshot", "--set", "mode=Hard Clip", "/b/editor.png", "--zoom", "125",
+                                              "--demo", "--state", "/c/s.bin", "--set", "inputGain=3" },
+                                            commandLine);
+
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    const auto& request = commandLine.snapshot;
+    EXPECT_EQ (commandLine.command, CommandLine::Command::snapshot);
+    EXPECT_EQ (request.output, juce::File ("/b/editor.png"));
+    EXPECT_EQ (request.assignments, juce::StringArray ({ "mode=Hard Clip", "inputGain=3" }));
+    EXPECT_EQ (request.zoomPercent, 125);
+    EXPECT_TRUE (request.playDemo);
+    EXPECT_EQ (request.stateFile, juce::File ("/c/s.bin"));
+
+    ASSERT_TRUE (CommandLine::parse ({ "snapshot", "/b/editor.png" }, commandLine).wasOk());
+    EXPECT_EQ (commandLine.snapshot.zoomPercent, 0);
+    EXPECT_FALSE (commandLine.snapshot.playDemo);
+}
+
 TEST (CliCommandLine, RefusesMalformedCommands)
 {
     const std::vector<std::pair<juce::StringArray, const char*>> cases {
@@ -160,6 +181,14 @@ TEST (CliCommandLine, RefusesMalformedCommands)
         { { "render", "a.wav", "b.wav", "--state" }, "--state needs a file name" },
         { { "render", "a.wav", "b.wav", "--loud" }, "unknown option --loud" },
         { { "params", "--yaml" }, "params takes only --json" },
+        { { "snapshot" }, "snapshot needs an output file" },
+        { { "snapshot", "a.png", "b.png" }, "snapshot needs an output file" },
+        { { "snapshot", "a.png", "--zoom" }, "--zoom needs a percentage" },
+        { { "snapshot", "a.png", "--zoom", "150%" }, "--zoom needs a percentage" },
+        { { "snapshot", "a.png", "--zoom", "0150" }, "--zoom needs a percentage" },
+        { { "snapshot", "a.png", "--set" }, "--set needs ID=VALUE" },
+        { { "snapshot", "a.png", "--state" }, "--state needs a file name" },
+        { { "snapshot", "a.png", "--report" }, "unknown option --report" },
         { { "mix" }, "unknown command \"mix\"" },
     };
 

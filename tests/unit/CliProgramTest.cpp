@@ -1,6 +1,7 @@
 #include "helpers/AudioFileFixtures.h"
 
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 
 // The built tarvelo-cli program, run as a user runs it.
 namespace
@@ -79,6 +80,16 @@ TEST_F (CliProgram, EveryErrorExitsNonZeroWithOneLineAndLeavesNoOutput)
         { "state saved over the output", { "render", "@in.wav", "@out.wav", "--save-state", "@out.wav" }, "--save-state must name" },
         { "bad block size", { "render", "@in.wav", "@out.wav", "--block", "0" }, "--block needs" },
         { "unknown option", { "render", "@in.wav", "@out.wav", "--fast" }, "unknown option --fast" },
+        { "snapshot without output", { "snapshot", "--demo" }, "snapshot needs an output file" },
+        { "snapshot not a PNG", { "snapshot", "@out.jpg" }, "unsupported output type \".jpg\"" },
+        { "snapshot at another zoom", { "snapshot", "@out.png", "--zoom", "110" }, "--zoom needs a percentage: 75, 100, 125, 150 or 200" },
+        { "snapshot of an unknown parameter", { "snapshot", "@out.png", "--set", "loudness=3" }, "unknown parameter \"loudness\"" },
+        { "snapshot of an out-of-range value", { "snapshot", "@out.png", "--set", "clipLevel=3" }, "outside its range -30.00 to 0.00 dB" },
+        { "snapshot of not a state file", { "snapshot", "@out.png", "--state", "@junk.state" }, "is not a saved Tarvelo state" },
+        { "snapshot into a missing folder", { "snapshot", "@nowhere/out.png" }, "output folder does not exist" },
+        { "snapshot into an unwritable folder", { "snapshot", "/proc/tarvelo-cli-test.png" }, "cannot write in folder \"/proc\"" },
+        { "snapshot over a folder", { "snapshot", "@sub", "--demo" }, "unsupported output type" },
+        { "snapshot with a render option", { "snapshot", "@out.png", "--block", "64" }, "unknown option --block" },
     };
 
     for (const auto& c : cases)
@@ -98,6 +109,7 @@ TEST_F (CliProgram, EveryErrorExitsNonZeroWithOneLineAndLeavesNoOutput)
         EXPECT_TRUE (message.contains (c.messagePart)) << c.what << ": " << message;
         EXPECT_EQ (folder.listing(), before) << c.what << ": files were left behind";
         EXPECT_FALSE (juce::File ("/proc/tarvelo-cli-test.wav").exists());
+        EXPECT_FALSE (juce::File ("/proc/tarvelo-cli-test.png").exists());
     }
 }
 
@@ -122,6 +134,20 @@ TEST_F (CliProgram, RenderPrintsItsReportAndLeavesOnlyTheOutput)
     EXPECT_EQ (static_cast<int> (report["output"]["lengthSamples"]), 2000);
     EXPECT_EQ (report["output"]["format"].toString(), "FLAC");
     EXPECT_EQ (folder.listing(), juce::StringArray ({ "garbage.wav", "in.wav", "junk.state", "notes.txt", "out.flac", "sub", "surround.wav" }));
+}
+
+TEST_F (CliProgram, SnapshotWritesTheEditorAsAPngAtTheZoom)
+{
+    const auto run = runProgram ({ "snapshot", path ("editor.png"), "--zoom", "150", "--demo" },
+                                 juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (run.output, "");
+    juce::FileInputStream stream (folder.file ("editor.png"));
+    const auto image = juce::PNGImageFormat().decodeImage (stream);
+    EXPECT_EQ (image.getWidth(), 1440);
+    EXPECT_EQ (image.getHeight(), 1140);
+    EXPECT_EQ (folder.listing(), juce::StringArray ({ "editor.png", "garbage.wav", "in.wav", "junk.state", "notes.txt", "sub", "surround.wav" }));
 }
 
 TEST_F (CliProgram, ParamsListsEveryParameterAsJson)

@@ -9,6 +9,57 @@ juce::File fileFrom (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+// Takes the value after option i, moving i onto it; false when there is none.
+bool takeValue (const juce::StringArray& arguments, int& i, juce::String& value)
+{
+    if (i + 1 >= arguments.size())
+        return false;
+
+    value = arguments[++i];
+    return true;
+}
+
+// The options of every command that sets up a processor: --set and --state.
+// Returns false when option i is not one of them.
+bool parseSettingsOption (const juce::StringArray& arguments, int& i, juce::StringArray& assignments,
+                          juce::File& stateFile, juce::Result& result)
+{
+    const auto& argument = arguments[i];
+    juce::String value;
+
+    if (argument == "--set")
+    {
+        if (! takeValue (arguments, i, value))
+            result = juce::Result::fail ("--set needs ID=VALUE");
+        else
+            assignments.add (value);
+
+        return true;
+    }
+
+    if (argument == "--state")
+    {
+        if (! takeValue (arguments, i, value) || value.isEmpty())
+            result = juce::Result::fail ("--state needs a file name");
+        else
+            stateFile = fileFrom (value);
+
+        return true;
+    }
+
+    return false;
+}
+
+juce::Result unknownOption (const juce::String& argument)
+{
+    return juce::Result::fail ("unknown option " + argument + " (see tarvelo-cli --help)");
+}
+
+bool isOption (const juce::String& argument)
+{
+    return argument.startsWith ("-") && argument.length() > 1;
+}
+
 juce::Result parseRenderOptions (const juce::StringArray& arguments, int firstIndex, int expectedPositionals,
                                  CommandLine& result)
 {
@@ -18,35 +69,24 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int firstIn
     for (int i = firstIndex; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
-
-        const auto takeValue = [&] (juce::String& value) -> bool
-        {
-            if (i + 1 >= arguments.size())
-                return false;
-
-            value = arguments[++i];
-            return true;
-        };
-
+        auto parsed = juce::Result::ok();
         juce::String value;
 
-        if (argument == "--set")
+        if (parseSettingsOption (arguments, i, request.assignments, request.stateFile, parsed))
         {
-            if (! takeValue (value))
-                return juce::Result::fail ("--set needs ID=VALUE");
-
-            request.assignments.add (value);
+            if (parsed.failed())
+                return parsed;
         }
-        else if (argument == "--state" || argument == "--save-state")
+        else if (argument == "--save-state")
         {
-            if (! takeValue (value) || value.isEmpty())
+            if (! takeValue (arguments, i, value) || value.isEmpty())
                 return juce::Result::fail (argument + " needs a file name");
 
-            (argument == "--state" ? request.stateFile : request.saveStateFile) = fileFrom (value);
+            request.saveStateFile = fileFrom (value);
         }
         else if (argument == "--block")
         {
-            if (! takeValue (value) || ! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 6
+            if (! takeValue (arguments, i, value) || ! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 6
                 || value.getIntValue() < 1 || value.getIntValue() > maxBlockSize)
                 return juce::Result::fail ("--block needs a number of samples from 1 to " + juce::String (maxBlockSize));
 
@@ -64,9 +104,9 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int firstIn
         {
             request.report = true;
         }
-        else if (argument.startsWith ("-") && argument.length() > 1)
+        else if (isOption (argument))
         {
-            return juce::Result::fail ("unknown option " + argument + " (see tarvelo-cli --help)");
+            return unknownOption (argument);
         }
         else
         {
@@ -82,6 +122,53 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int firstIn
         request.input = fileFrom (positionals[0]);
 
     request.output = fileFrom (positionals.strings.getLast());
+    return juce::Result::ok();
+}
+
+juce::Result parseSnapshotOptions (const juce::StringArray& arguments, CommandLine& result)
+{
+    juce::StringArray positionals;
+    auto& request = result.snapshot;
+
+    for (int i = 1; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        auto parsed = juce::Result::ok();
+        juce::String value;
+
+        if (parseSettingsOption (arguments, i, request.assignments, request.stateFile, parsed))
+        {
+            if (parsed.failed())
+                return parsed;
+        }
+        else if (argument == "--zoom")
+        {
+            const auto offered = SnapshotRequest::zoomPercentages();
+
+            if (! takeValue (arguments, i, value) || ! value.containsOnly ("0123456789") || ! offered.contains (value))
+                return juce::Result::fail ("--zoom needs a percentage: " + offered.joinIntoString (", ", 0, offered.size() - 1)
+                                           + " or " + offered.strings.getLast());
+
+            request.zoomPercent = value.getIntValue();
+        }
+        else if (argument == "--demo")
+        {
+            request.playDemo = true;
+        }
+        else if (isOption (argument))
+        {
+            return unknownOption (argument);
+        }
+        else
+        {
+            positionals.add (argument);
+        }
+    }
+
+    if (positionals.size() != 1)
+        return juce::Result::fail ("snapshot needs an output file: tarvelo-cli snapshot OUT.png");
+
+    request.output = fileFrom (positionals[0]);
     return juce::Result::ok();
 }
 } // namespace
@@ -122,6 +209,12 @@ juce::Result CommandLine::parse (const juce::StringArray& arguments, CommandLine
         return parseRenderOptions (arguments, 1, command == "render" ? 2 : 1, result);
     }
 
+    if (command == "snapshot")
+    {
+        result.command = Command::snapshot;
+        return parseSnapshotOptions (arguments, result);
+    }
+
     return juce::Result::fail ("unknown command \"" + command + "\" (see tarvelo-cli --help)");
 }
 
@@ -131,6 +224,7 @@ juce::String CommandLine::usage()
            "  tarvelo-cli render IN OUT [options]   render an audio file through Tarvelo\n"
            "  tarvelo-cli demo OUT [options]        render the built-in demo signal\n"
            "  tarvelo-cli params [--json]           list the parameters\n"
+           "  tarvelo-cli snapshot OUT.png [options] picture the editor as a PNG\n"
            "\n"
            "IN may be WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo. OUT's extension picks\n"
            "its format (.wav, .aiff, .flac, .ogg); the sample format follows the input's.\n"
@@ -143,5 +237,9 @@ juce::String CommandLine::usage()
            "  --realtime                 render with the real-time oversampling choice\n"
            "  --block N                  samples per block (default 512)\n"
            "  --no-latency-compensation  keep the processor's delay in the output\n"
-           "  --report                   print levels and settings as JSON\n";
+           "  --report                   print levels and settings as JSON\n"
+           "\n"
+           "Snapshot options (besides --set and --state):\n"
+           "  --zoom PCT                 75, 100, 125, 150 or 200 (default: the state's zoom, else 100)\n"
+           "  --demo                     play the demo signal through it first, so the displays show it\n";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tarvelo-cli/RenderRequest.h"
+#include "tarvelo-cli/SnapshotRequest.h"
 
 // The command and its options, read from the program's arguments.
 class CommandLine
@@ -12,7 +13,8 @@ public:
         version,
         params,
         render,
-        demo
+        demo,
+        snapshot
     };
 
     // Reads the arguments after the program name. Relative paths are taken from
@@ -24,4 +26,5 @@ public:
     Command command = Command::help;
     bool json = false;
     RenderRequest request;
+    SnapshotRequest snapshot;
 };

@@ -3,6 +3,7 @@
 #include "tarvelo-cli/ParameterCatalogue.h"
 #include "tarvelo-cli/ProgressBar.h"
 #include "tarvelo-cli/RenderJob.h"
+#include "tarvelo-cli/SnapshotJob.h"
 
 #include <atomic>
 #include <csignal>
@@ -92,6 +93,12 @@ int main (int argc, char* argv[])
         case CommandLine::Command::render:
         case CommandLine::Command::demo:
             return render (commandLine.request);
+
+        case CommandLine::Command::snapshot:
+            if (auto written = SnapshotJob::run (commandLine.snapshot); written.failed())
+                return fail (written, 1);
+
+            return 0;
     }
 
     return 0;

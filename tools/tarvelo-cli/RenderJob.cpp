@@ -3,9 +3,8 @@
 #include "engine/TarveloAudioProcessor.h"
 #include "tarvelo-cli/DemoSignal.h"
 #include "tarvelo-cli/OutputAudioFile.h"
-#include "tarvelo-cli/ParameterAssignment.h"
+#include "tarvelo-cli/ProcessorSettings.h"
 #include "tarvelo-cli/Renderer.h"
-#include "tarvelo-cli/StateFile.h"
 
 #include <optional>
 
@@ -40,19 +39,6 @@ juce::Result checkFiles (const RenderRequest& request)
             return juce::Result::fail ("folder for --save-state does not exist: "
                                        + quoted (request.saveStateFile.getParentDirectory()));
     }
-
-    return juce::Result::ok();
-}
-
-juce::Result setUpParameters (TarveloAudioProcessor& processor, const RenderRequest& request)
-{
-    if (request.stateFile != juce::File())
-        if (auto loaded = StateFile::load (processor, request.stateFile); loaded.failed())
-            return loaded;
-
-    for (const auto& assignment : request.assignments)
-        if (auto applied = ParameterAssignment::apply (processor, assignment); applied.failed())
-            return applied;
 
     return juce::Result::ok();
 }
@@ -111,7 +97,8 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
 
     auto processor = std::make_unique<TarveloAudioProcessor>();
 
-    if (auto parameters = setUpParameters (*processor, request); parameters.failed())
+    if (auto parameters = ProcessorSettings::apply (*processor, request.stateFile, request.assignments);
+        parameters.failed())
         return parameters;
 
     juce::AudioFormatManager formats;

@@ -1,0 +1,13 @@
+#include "tarvelo-cli/SnapshotRequest.h"
+
+#include "editor/TarveloAudioProcessorEditor.h"
+
+juce::StringArray SnapshotRequest::zoomPercentages()
+{
+    juce::StringArray percentages;
+
+    for (auto scale : TarveloAudioProcessorEditor::zoomScales)
+        percentages.add (juce::String (juce::roundToInt (scale * 100.0f)));
+
+    return percentages;
+}
