@@ -7,11 +7,13 @@ TARVELO_CACHE=${TARVELO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvelo}
 TARVELO_JUCE_VERSION=8.0.6+ds-2
 TARVELO_JUCE_DIR="$TARVELO_CACHE/juce-$TARVELO_JUCE_VERSION"
 
+# fonts-dejavu-core: the framework's default sans-serif resolves to DejaVu Sans,
+# which the editor and the display tests draw their texts with.
 tarvelo_packages=(
     build-essential cmake ninja-build pkg-config ccache dpkg-dev debian-archive-keyring
     libasound2-dev libjack-jackd2-dev libx11-dev libxext-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
-    libfreetype-dev libfontconfig1-dev
+    libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
