@@ -12,50 +12,58 @@
 
 namespace
 {
-// Shows the usual console output and keeps each benchmark's cost counter
-// for the summary table: the median of the repetitions when there are
-// several.
+// Shows the usual console output and keeps each benchmark's counters for
+// the summary table: the median over repetitions when there are several.
 class CollectingReporter final : public benchmark::ConsoleReporter
 {
 public:
+    using Counters = std::map<std::string, double>;
+
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
 
         for (const auto& run : runs)
         {
-            const auto counter = run.counters.find (ProcessBlockBench::costCounter);
-
-            if (run.error_occurred || counter == run.counters.end())
+            if (run.error_occurred)
                 continue;
 
-            if (run.run_type == Run::RT_Iteration)
-                repetitions[run.run_name.function_name].push_back (counter->second.value);
-            else if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = counter->second.value;
+            const auto& name = run.run_name.function_name;
+
+            for (const auto& [counter, value] : run.counters)
+            {
+                if (run.run_type == Run::RT_Iteration)
+                    repetitions[name][counter].push_back (value.value);
+                else if (run.aggregate_name == "median")
+                    medians[name][counter] = value.value;
+            }
         }
     }
 
-    std::map<std::string, double> medianCosts() const
+    std::map<std::string, Counters> medianCounters() const
     {
-        auto costs = medians;
+        auto result = medians;
 
-        for (auto [name, values] : repetitions)
+        for (const auto& [name, counters] : repetitions)
         {
-            if (costs.count (name) > 0)
+            if (result.count (name) > 0)
                 continue;
 
-            std::sort (values.begin(), values.end());
-            const auto middle = values.size() / 2;
-            costs[name] = values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+            for (auto [counter, values] : counters)
+            {
+                std::sort (values.begin(), values.end());
+                const auto middle = values.size() / 2;
+                result[name][counter] = values.size() % 2 == 1 ? values[middle]
+                                                               : 0.5 * (values[middle - 1] + values[middle]);
+            }
         }
 
-        return costs;
+        return result;
     }
 
 private:
-    std::map<std::string, std::vector<double>> repetitions;
-    std::map<std::string, double> medians;
+    std::map<std::string, std::map<std::string, std::vector<double>>> repetitions;
+    std::map<std::string, Counters> medians;
 };
 } // namespace
 
@@ -85,7 +93,7 @@ int main (int argc, char** argv)
     benchmark::Shutdown();
 
     std::cout << "\nCPU seconds per second of stereo 48 kHz audio, 512-sample blocks (ratio to the round trip):\n";
-    ProcessBlockBench::printCostTable (reporter.medianCosts(), std::cout);
+    ProcessBlockBench::printCostTable (reporter.medianCounters(), std::cout);
 
     if (aliasing)
     {

@@ -7,7 +7,7 @@
 #include "engine/OversamplerFactory.h"
 
 #include <cmath>
-#include <map>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -35,34 +35,18 @@ juce::AudioBuffer<float> makeSource()
     return source;
 }
 
-void setCost (benchmark::State& state)
+double threadCpuSeconds()
 {
-    state.counters[ProcessBlockBench::costCounter] = benchmark::Counter (blockSeconds,
-                                                                         benchmark::Counter::kIsIterationInvariantRate
-                                                                             | benchmark::Counter::kInvert);
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
 }
 
-void processBlock (benchmark::State& state, int oversamplingIndex, int filterType, int mode)
+void processBlockAgainstRoundTrip (benchmark::State& state, int oversamplingIndex, int filterType, int mode)
 {
     auto processor = BenchProcessor::make ({ { ParamID::oversamplingRT, static_cast<float> (oversamplingIndex) },
                                              { ParamID::filterType, static_cast<float> (filterType) },
                                              { ParamID::mode, static_cast<float> (mode) } });
-    const auto source = makeSource();
-    juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
-    juce::MidiBuffer midi;
-
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (source, true);
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    setCost (state);
-}
-
-void bareRoundTrip (benchmark::State& state, int oversamplingIndex, int filterType)
-{
     OversamplerFactory::Settings settings;
     settings.stages = oversamplingIndex;
     settings.filterType = filterType;
@@ -73,23 +57,37 @@ void bareRoundTrip (benchmark::State& state, int oversamplingIndex, int filterTy
 
     const auto source = makeSource();
     juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
+    juce::MidiBuffer midi;
+    double processSeconds = 0.0, roundTripSeconds = 0.0;
 
     for (auto _ : state)
     {
         buffer.makeCopyOf (source, true);
-        juce::dsp::AudioBlock<float> block (buffer);
+        auto start = threadCpuSeconds();
 
         if (oversamplingIndex > 0)
         {
+            juce::dsp::AudioBlock<float> block (buffer);
             oversampler->processSamplesUp (block);
             oversampler->processSamplesDown (block);
         }
 
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        roundTripSeconds += threadCpuSeconds() - start;
+
+        buffer.makeCopyOf (source, true);
+        start = threadCpuSeconds();
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        processSeconds += threadCpuSeconds() - start;
     }
 
-    setCost (state);
+    const auto audioSeconds = blockSeconds * static_cast<double> (state.iterations());
+    state.counters[ProcessBlockBench::processCounter] = processSeconds / audioSeconds;
+    state.counters[ProcessBlockBench::roundTripCounter] = roundTripSeconds / audioSeconds;
+    state.counters[ProcessBlockBench::ratioCounter] = oversamplingIndex > 0 ? processSeconds / roundTripSeconds : 0.0;
 }
+
 // The clip stage alone over one x64 block's worth of samples.
 void clipStage (benchmark::State& state, int mode, bool withStatistics)
 {
@@ -116,21 +114,21 @@ void clipStage (benchmark::State& state, int mode, bool withStatistics)
 
     state.SetItemsProcessed (state.iterations() * static_cast<int64_t> (samples.size()));
 }
+
+std::string costName (int oversamplingIndex, int filterType, int mode)
+{
+    return "Cost/x" + std::to_string (1 << oversamplingIndex) + "/" + BenchProcessor::familyName (filterType)
+           + "/" + BenchProcessor::modeName (mode);
+}
+
+std::string formatted (double value, int decimals)
+{
+    return juce::String (value, decimals).toStdString();
+}
 } // namespace
 
 namespace ProcessBlockBench
 {
-std::string roundTripName (int oversamplingIndex, int filterType)
-{
-    return "RoundTrip/x" + std::to_string (1 << oversamplingIndex) + "/" + BenchProcessor::familyName (filterType);
-}
-
-std::string processBlockName (int oversamplingIndex, int filterType, int mode)
-{
-    return "ProcessBlock/x" + std::to_string (1 << oversamplingIndex) + "/" + BenchProcessor::familyName (filterType)
-           + "/" + BenchProcessor::modeName (mode);
-}
-
 void registerAll()
 {
     for (int mode = 0; mode < 3; ++mode)
@@ -140,54 +138,51 @@ void registerAll()
                                           [mode, withStatistics] (benchmark::State& state) { clipStage (state, mode, withStatistics); })
                 ->Unit (benchmark::kMicrosecond);
 
-
-    for (int index = 0; index < numOversamplingChoices; ++index)
-        for (int family = 0; family < 2; ++family)
-        {
-            benchmark::RegisterBenchmark (roundTripName (index, family).c_str(),
-                                          [index, family] (benchmark::State& state) { bareRoundTrip (state, index, family); })
-                ->Unit (benchmark::kMicrosecond);
-
+    for (int family = 0; family < 2; ++family)
+        for (int index = 0; index < numOversamplingChoices; ++index)
             for (int mode = 0; mode < 3; ++mode)
-                benchmark::RegisterBenchmark (processBlockName (index, family, mode).c_str(),
-                                              [index, family, mode] (benchmark::State& state) { processBlock (state, index, family, mode); })
+                benchmark::RegisterBenchmark (costName (index, family, mode).c_str(),
+                                              [index, family, mode] (benchmark::State& state) {
+                                                  processBlockAgainstRoundTrip (state, index, family, mode);
+                                              })
                     ->Unit (benchmark::kMicrosecond);
-        }
 }
 
-void printCostTable (const std::map<std::string, double>& costs, std::ostream& out)
+void printCostTable (const std::map<std::string, std::map<std::string, double>>& costs, std::ostream& out)
 {
-    const auto cell = [&costs] (const std::string& name) -> const double* {
-        const auto found = costs.find (name);
-        return found != costs.end() ? &found->second : nullptr;
-    };
-
     out << "\n| oversampling | filters | round trip | Classic | Pro | Hard |\n"
         << "|---|---|---|---|---|---|\n";
 
     for (int family = 0; family < 2; ++family)
         for (int index = 0; index < numOversamplingChoices; ++index)
         {
-            const auto* bare = cell (roundTripName (index, family));
-            out << "| x" << (1 << index) << " | " << BenchProcessor::familyName (family) << " | ";
-            out << (bare != nullptr ? juce::String (*bare, 5).toStdString() : "-") << " |";
+            std::string roundTrip = "-", cells;
 
             for (int mode = 0; mode < 3; ++mode)
             {
-                const auto* cost = cell (processBlockName (index, family, mode));
-                out << ' ';
+                const auto found = costs.find (costName (index, family, mode));
 
-                if (cost == nullptr)
-                    out << '-';
-                else if (bare != nullptr && index > 0)
-                    out << juce::String (*cost, 5) << " (" << juce::String (*cost / *bare, 2) << "x)";
-                else
-                    out << juce::String (*cost, 5);
+                if (found == costs.end())
+                {
+                    cells += " - |";
+                    continue;
+                }
 
-                out << " |";
+                auto counters = found->second;
+
+                if (roundTrip == "-")
+                    roundTrip = formatted (counters[roundTripCounter], 5);
+
+                cells += " " + formatted (counters[processCounter], 5);
+
+                if (index > 0)
+                    cells += " (" + formatted (counters[ratioCounter], 2) + "x)";
+
+                cells += " |";
             }
 
-            out << '\n';
+            out << "| x" << (1 << index) << " | " << BenchProcessor::familyName (family) << " | " << roundTrip << " |"
+                << cells << '\n';
         }
 }
 } // namespace ProcessBlockBench
