@@ -7,11 +7,13 @@ TARVELO_CACHE=${TARVELO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvelo}
 TARVELO_JUCE_VERSION=8.0.6+ds-2
 TARVELO_JUCE_DIR="$TARVELO_CACHE/juce-$TARVELO_JUCE_VERSION"
 
+# fonts-dejavu-core: the framework's default sans-serif resolves to DejaVu Sans,
+# which the editor and the display tests draw their texts with.
 tarvelo_packages=(
     build-essential cmake ninja-build pkg-config ccache dpkg-dev debian-archive-keyring
     libasound2-dev libjack-jackd2-dev libx11-dev libxext-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
-    libfreetype-dev libfontconfig1-dev
+    libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
@@ -81,4 +83,19 @@ tarvelo_build() {
               -DTARVELO_JUCE_DIR="$TARVELO_JUCE_DIR" "$@" || return 1
     fi
     cmake --build "$TARVELO_BUILD_DIR" --parallel "$(nproc)"
+}
+
+# Builds the unit tests with a sanitizer (address or thread) in a build
+# directory of their own, build-<sanitizer>, and runs the tests whose names
+# match a ctest regular expression there. The sanitizer's options come from
+# the environment (TSAN_OPTIONS, ASAN_OPTIONS).
+tarvelo_sanitized_tests() {
+    local sanitizer=$1 pattern=$2
+    local dir="$TARVELO_ROOT/build-$sanitizer"
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$TARVELO_ROOT" -B "$dir" -G Ninja -DTARVELO_JUCE_DIR="$TARVELO_JUCE_DIR" \
+              -DTARVELO_SANITIZER="$sanitizer" -DTARVELO_BUILD_BENCHMARKS=OFF || return 1
+    fi
+    cmake --build "$dir" --target tarvelo-tests --parallel "$(nproc)" || return 1
+    ctest --test-dir "$dir" --output-on-failure --timeout 600 -R "$pattern"
 }

@@ -1,0 +1,188 @@
+#include "ProcessBlockBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include "BenchProcessor.h"
+#include "engine/ClipStage.h"
+#include "engine/OversamplerFactory.h"
+
+#include <cmath>
+#include <ctime>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int numOversamplingChoices = 7;
+constexpr double blockSeconds = BenchProcessor::blockSize / BenchProcessor::sampleRate;
+
+// Loud material (two tones and noise, peaks near 0 dBFS) so every curve works.
+juce::AudioBuffer<float> makeSource()
+{
+    juce::AudioBuffer<float> source (2, BenchProcessor::blockSize);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-0.1f, 0.1f);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < BenchProcessor::blockSize; ++i)
+        {
+            const auto t = static_cast<double> (i) / BenchProcessor::sampleRate;
+            source.setSample (channel, i, static_cast<float> (0.6 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t)
+                                                            + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 3150.0 * t))
+                                              + noise (random));
+        }
+
+    return source;
+}
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
+}
+
+void processBlockAgainstRoundTrip (benchmark::State& state, int oversamplingIndex, int filterType, int mode)
+{
+    auto processor = BenchProcessor::make ({ { ParamID::oversamplingRT, static_cast<float> (oversamplingIndex) },
+                                             { ParamID::filterType, static_cast<float> (filterType) },
+                                             { ParamID::mode, static_cast<float> (mode) } });
+    OversamplerFactory::Settings settings;
+    settings.stages = oversamplingIndex;
+    settings.filterType = filterType;
+    auto oversampler = OversamplerFactory::create (2, settings);
+
+    if (oversamplingIndex > 0)
+        oversampler->initProcessing (BenchProcessor::blockSize);
+
+    const auto source = makeSource();
+    juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
+    juce::MidiBuffer midi;
+    double processSeconds = 0.0, roundTripSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        auto start = threadCpuSeconds();
+
+        if (oversamplingIndex > 0)
+        {
+            juce::dsp::AudioBlock<float> block (buffer);
+            oversampler->processSamplesUp (block);
+            oversampler->processSamplesDown (block);
+        }
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        roundTripSeconds += threadCpuSeconds() - start;
+
+        buffer.makeCopyOf (source, true);
+        start = threadCpuSeconds();
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        processSeconds += threadCpuSeconds() - start;
+    }
+
+    const auto audioSeconds = blockSeconds * static_cast<double> (state.iterations());
+    state.counters[ProcessBlockBench::processCounter] = processSeconds / audioSeconds;
+    state.counters[ProcessBlockBench::roundTripCounter] = roundTripSeconds / audioSeconds;
+    state.counters[ProcessBlockBench::ratioCounter] = oversamplingIndex > 0 ? processSeconds / roundTripSeconds : 0.0;
+}
+
+// The clip stage alone over one x64 block's worth of samples.
+void clipStage (benchmark::State& state, int mode, bool withStatistics)
+{
+    const auto source = makeSource();
+    std::vector<float> input (BenchProcessor::blockSize * 64), samples (input.size());
+
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 1.5f * source.getSample (0, static_cast<int> (i % BenchProcessor::blockSize));
+
+    ClipStage::Settings settings;
+    settings.mode = mode;
+    settings.clipGain = 0.7f;
+    settings.saturatorPercent = 25.0f;
+    settings.ceilingOn = true;
+    settings.ceilingGain = 0.9f;
+    ClipStatistics statistics;
+
+    for (auto _ : state)
+    {
+        std::copy (input.begin(), input.end(), samples.begin());
+        ClipStage::process (samples.data(), static_cast<int> (samples.size()), settings, withStatistics ? &statistics : nullptr);
+        benchmark::DoNotOptimize (samples.data());
+    }
+
+    state.SetItemsProcessed (state.iterations() * static_cast<int64_t> (samples.size()));
+}
+
+std::string costName (int oversamplingIndex, int filterType, int mode)
+{
+    return "Cost/x" + std::to_string (1 << oversamplingIndex) + "/" + BenchProcessor::familyName (filterType)
+           + "/" + BenchProcessor::modeName (mode);
+}
+
+std::string formatted (double value, int decimals)
+{
+    return juce::String (value, decimals).toStdString();
+}
+} // namespace
+
+namespace ProcessBlockBench
+{
+void registerAll()
+{
+    for (int mode = 0; mode < 3; ++mode)
+        for (const bool withStatistics : { false, true })
+            benchmark::RegisterBenchmark ((std::string ("ClipStage/") + BenchProcessor::modeName (mode)
+                                           + (withStatistics ? "/statistics" : "")).c_str(),
+                                          [mode, withStatistics] (benchmark::State& state) { clipStage (state, mode, withStatistics); })
+                ->Unit (benchmark::kMicrosecond);
+
+    for (int family = 0; family < 2; ++family)
+        for (int index = 0; index < numOversamplingChoices; ++index)
+            for (int mode = 0; mode < 3; ++mode)
+                benchmark::RegisterBenchmark (costName (index, family, mode).c_str(),
+                                              [index, family, mode] (benchmark::State& state) {
+                                                  processBlockAgainstRoundTrip (state, index, family, mode);
+                                              })
+                    ->Unit (benchmark::kMicrosecond);
+}
+
+void printCostTable (const std::map<std::string, std::map<std::string, double>>& costs, std::ostream& out)
+{
+    out << "\n| oversampling | filters | round trip | Classic | Pro | Hard |\n"
+        << "|---|---|---|---|---|---|\n";
+
+    for (int family = 0; family < 2; ++family)
+        for (int index = 0; index < numOversamplingChoices; ++index)
+        {
+            std::string roundTrip = "-", cells;
+
+            for (int mode = 0; mode < 3; ++mode)
+            {
+                const auto found = costs.find (costName (index, family, mode));
+
+                if (found == costs.end())
+                {
+                    cells += " - |";
+                    continue;
+                }
+
+                auto counters = found->second;
+
+                if (roundTrip == "-")
+                    roundTrip = formatted (counters[roundTripCounter], 5);
+
+                cells += " " + formatted (counters[processCounter], 5);
+
+                if (index > 0)
+                    cells += " (" + formatted (counters[ratioCounter], 2) + "x)";
+
+                cells += " |";
+            }
+
+            out << "| x" << (1 << index) << " | " << BenchProcessor::familyName (family) << " | " << roundTrip << " |"
+                << cells << '\n';
+        }
+}
+} // namespace ProcessBlockBench

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/ClipStage.h"
+
+// The parameter values one block works with, read once at its start.
+struct ChainSettings
+{
+    float inputGain = 1.0f;   // linear
+    float outputGain = 1.0f;  // linear
+    ClipStage::Settings clip;
+    float ceilingDb = 0.0f;
+    bool silenceBypass = false;
+    bool assistantOn = false;
+
+    static ChainSettings read (const juce::AudioProcessorValueTreeState& state) noexcept;
+};

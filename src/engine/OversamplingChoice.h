@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The settings the oversampler is built from, with the factor chosen for
+// real-time playback or for offline rendering.
+struct OversamplingChoice
+{
+    int index = 0;            // the number of 2x stages wanted, before clamping
+    int filterType = 0;
+    float filterCutoff = 100.0f;
+    int filterSteepness = 1;
+
+    static OversamplingChoice read (const juce::AudioProcessorValueTreeState& state, bool nonRealtime) noexcept;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+// A small horizontal meter of how much the clip stage lowers the signal: the
+// peak reduction as a green bar over the RMS reduction as a red one, both to
+// 24 dB full scale, with the larger of the two as a readout.
+class GainDiffMeter : public juce::Component,
+                      public juce::Timer
+{
+public:
+    // Both values are in dB and never negative; they must outlive the meter.
+    GainDiffMeter (const std::atomic<float>* peakReductionDb, const std::atomic<float>* rmsReductionDb);
+    ~GainDiffMeter() override;
+
+    void paint (juce::Graphics&) override;
+    void timerCallback() override;
+
+    // The readout for a peak and an RMS reduction, e.g. "4.0 dB".
+    static juce::String formatReadout (float peakReductionDb, float rmsReductionDb);
+
+    static constexpr float fullScaleDb = 24.0f;
+
+private:
+    const std::atomic<float>* peakReduction;
+    const std::atomic<float>* rmsReduction;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainDiffMeter)
+};

@@ -1,0 +1,210 @@
+#include "views/MeterStrip.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "shared/Palette.h"
+#include "views/PanelFrame.h"
+
+namespace
+{
+constexpr float holdSeconds = 1.2f;
+constexpr float tickSeconds = 1.0f / 30.0f;
+constexpr float holdFallDbPerTick = 1.0f;
+constexpr int scaleTicks[] { 24, 18, 12, 6, 0, -6, -12, -18, -24, -36, -48, -60, -72, -84, -96 };
+
+float toDb (float gain) noexcept
+{
+    return juce::Decibels::gainToDecibels (gain);
+}
+
+float load (const std::atomic<float>& value) noexcept
+{
+    return value.load (std::memory_order_relaxed);
+}
+
+// Where a level sits within a vertical span: +24 dB at the top, -96 dB at the
+// bottom, anything outside pinned to the edges.
+float scaleY (float db, float top, float height) noexcept
+{
+    const auto span = MeterStrip::scaleTopDb - MeterStrip::scaleBottomDb;
+    return top + height * juce::jlimit (0.0f, 1.0f, (MeterStrip::scaleTopDb - db) / span);
+}
+
+juce::Font plainFont (float height)
+{
+    return juce::Font (juce::FontOptions (height));
+}
+} // namespace
+
+MeterStrip::MeterStrip (ChannelLevels* levelsToShow, const juce::String& titleText)
+    : levels (levelsToShow), title (titleText)
+{
+    jassert (levels != nullptr);
+    startTimerHz (30);
+}
+
+MeterStrip::~MeterStrip()
+{
+    stopTimer();
+}
+
+juce::String MeterStrip::formatReadout (float linearGain)
+{
+    return juce::String (toDb (linearGain), 2);
+}
+
+void MeterStrip::timerCallback()
+{
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto db = toDb (load (levels[channel].peak));
+
+        if (db >= peakHoldDb[channel])
+        {
+            peakHoldDb[channel] = db;
+            holdSecondsLeft[channel] = holdSeconds;
+        }
+        else
+        {
+            // Counted in ticks, so a stalled message thread does not make the line jump.
+            holdSecondsLeft[channel] -= tickSeconds;
+            if (holdSecondsLeft[channel] <= 0.0f)
+                peakHoldDb[channel] = juce::jmax (peakHoldDb[channel] - holdFallDbPerTick, scaleBottomDb);
+        }
+    }
+
+    repaint();
+}
+
+void MeterStrip::mouseDown (const juce::MouseEvent& event)
+{
+    const auto position = event.getPosition();
+
+    if (! maxPeakArea.contains (position) && ! maxRmsArea.contains (position))
+        return;
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        levels[channel].heldPeak.store (0.0f, std::memory_order_relaxed);
+        levels[channel].heldRms.store (0.0f, std::memory_order_relaxed);
+    }
+
+    repaint();
+}
+
+void MeterStrip::resized()
+{
+}
+
+void MeterStrip::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds();
+    PanelFrame::draw (g, bounds);
+
+    auto inner = bounds.reduced (6);
+
+    auto header = inner.removeFromTop (34);
+    const auto peakRow = header.removeFromTop (16);
+    const auto rmsRow = header;
+    maxPeakArea = peakRow;
+    maxRmsArea = rmsRow;
+
+    const auto labelWidth = juce::jmin (inner.getWidth(), 58);
+    const auto drawReadout = [&] (juce::Rectangle<int> row, const juce::String& label, float heldGain)
+    {
+        g.setColour (juce::Colour (Palette::textDim));
+        g.drawText (label, row.removeFromLeft (labelWidth), juce::Justification::centredLeft, true);
+        g.setColour (juce::Colour (Palette::textBright));
+        g.drawText (formatReadout (heldGain), row, juce::Justification::centredRight, true);
+    };
+
+    g.setFont (plainFont (10.0f));
+    drawReadout (peakRow, "Max Peak", juce::jmax (load (levels[1].heldPeak), load (levels[0].heldPeak)));
+    drawReadout (rmsRow, "Max RMS", juce::jmax (load (levels[1].heldRms), load (levels[0].heldRms)));
+
+    auto body = inner;
+    body.removeFromTop (4);
+    body.removeFromBottom (16);
+    const auto titleRow = body.removeFromBottom (16);
+    const auto scaleColumn = body.removeFromLeft (26);
+    const auto barsTop = (float) body.getY();
+    const auto barsHeight = (float) body.getHeight();
+
+    g.setFont (plainFont (9.0f));
+    g.setColour (juce::Colour (Palette::textDim));
+    for (const auto tick : scaleTicks)
+    {
+        const auto ty = scaleY ((float) tick, barsTop, barsHeight);
+        g.drawText (juce::String (tick), inner.getX(), (int) ty - 6, scaleColumn.getWidth(), 12,
+                    juce::Justification::centredRight, true);
+    }
+
+    auto barsArea = juce::Rectangle<float> ((float) body.getX() + 4.0f, barsTop,
+                                            (float) juce::jmax (body.getWidth() - 8, 0), barsHeight);
+    const auto leftBar = barsArea.removeFromLeft (juce::jmax ((barsArea.getWidth() - 6.0f) * 0.5f, 0.0f));
+    barsArea.removeFromLeft (6.0f);
+    const auto rightBar = barsArea;
+
+    drawChannelBar (g, leftBar, toDb (load (levels[0].peak)), toDb (load (levels[0].rms)), peakHoldDb[0]);
+    drawChannelBar (g, rightBar, toDb (load (levels[1].peak)), toDb (load (levels[1].rms)), peakHoldDb[1]);
+
+    g.setFont (plainFont (10.0f));
+    g.setColour (juce::Colour (Palette::textDim));
+    g.drawText ("L", leftBar.getSmallestIntegerContainer(), juce::Justification::centredBottom, true);
+    g.drawText ("R", rightBar.getSmallestIntegerContainer(), juce::Justification::centredBottom, true);
+
+    g.setFont (juce::Font (juce::FontOptions (13.0f, juce::Font::bold)));
+    g.setColour (juce::Colour (Palette::textBright));
+    g.drawText (title, inner.getX(), titleRow.getY(), inner.getWidth(), titleRow.getHeight(),
+                juce::Justification::centred, true);
+}
+
+void MeterStrip::drawChannelBar (juce::Graphics& g, juce::Rectangle<float> bar, float peakDb, float rmsDb,
+                                 float holdDb)
+{
+    if (bar.isEmpty())
+        return;
+
+    const auto top = bar.getY();
+    const auto height = bar.getHeight();
+    const auto bottom = bar.getBottom();
+    const auto y0 = top + 0.2f * height;
+    const auto y6 = top + 0.25f * height;
+
+    const auto fillSpan = [&] (float from, float to)
+    {
+        g.fillRect (bar.getX(), from, bar.getWidth(), juce::jmax (to - from, 0.0f));
+    };
+
+    g.setColour (juce::Colour (Palette::track));
+    g.fillRect (bar);
+
+    // The block's RMS never exceeds its peak, so the opaque peak zones cover it.
+    const auto yR = scaleY (juce::jlimit (scaleBottomDb, scaleTopDb, rmsDb), top, height);
+    g.setColour (juce::Colour (Palette::green).withAlpha (0.55f));
+    fillSpan (yR, bottom);
+
+    const auto yP = scaleY (peakDb, top, height);
+    if (bottom > yP)
+    {
+        g.setColour (juce::Colour (Palette::green));
+        fillSpan (juce::jmax (y6, yP), bottom);
+    }
+    if (y6 > yP)
+    {
+        g.setColour (juce::Colour (Palette::amber));
+        fillSpan (juce::jmax (y0, yP), y6);
+    }
+    if (y0 > yP)
+    {
+        g.setColour (juce::Colour (Palette::red));
+        fillSpan (yP, y0);
+    }
+
+    const auto yH = scaleY (holdDb, top, height);
+    g.setColour (juce::Colour (holdDb >= 0.0f ? Palette::red : Palette::textBright));
+    g.fillRect (bar.getX(), yH - 1.0f, bar.getWidth(), 2.0f);
+
+    g.setColour (juce::Colour (Palette::outline));
+    g.drawLine (bar.getX(), y0, bar.getRight(), y0, 1.0f);
+}

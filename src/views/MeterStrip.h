@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "shared/ChannelLevels.h"
+
+// A vertical two-channel level meter with peak zones, peak-hold lines, a dB
+// scale and the held maxima of the processor's level records as readouts. A
+// click on a readout row resets those maxima.
+class MeterStrip : public juce::Component,
+                   public juce::Timer
+{
+public:
+    // levels points at two consecutive records, channel 0 then channel 1; they
+    // must outlive the strip.
+    MeterStrip (ChannelLevels* levels, const juce::String& title);
+    ~MeterStrip() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Advances the hold lines; the 30 Hz timer calls it.
+    void timerCallback() override;
+
+    float getPeakHoldDb (int channel) const noexcept { return peakHoldDb[channel]; }
+
+    // The readout text for a held linear level, e.g. "-3.25" or "-100.00".
+    static juce::String formatReadout (float linearGain);
+
+    static constexpr float scaleTopDb = 24.0f;
+    static constexpr float scaleBottomDb = -96.0f;
+
+private:
+    void drawChannelBar (juce::Graphics&, juce::Rectangle<float> bar, float peakDb, float rmsDb, float holdDb);
+
+    ChannelLevels* levels;
+    juce::String title;
+    float peakHoldDb[2] { -100.0f, -100.0f };
+    float holdSecondsLeft[2] { 0.0f, 0.0f };
+    juce::Rectangle<int> maxPeakArea;
+    juce::Rectangle<int> maxRmsArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterStrip)
+};

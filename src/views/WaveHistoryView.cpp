@@ -1,0 +1,157 @@
+#include "views/WaveHistoryView.h"
+
+#include "engine/ParameterAccess.h"
+#include "shared/ParameterIds.h"
+#include "shared/Palette.h"
+#include "views/PanelFrame.h"
+
+namespace
+{
+constexpr int headerHeight = 18;
+constexpr int titleWidth = 140;
+constexpr int buttonWidth = 46;
+constexpr int buttonGap = 4;
+constexpr float fullFloorDb = -96.0f;
+constexpr float halfFloorDb = -48.0f;
+constexpr int framesPerColumn = 4;
+constexpr int framesPerColumnFast = 1;
+constexpr float gridLevelsDb[] { 0.0f, -6.0f };
+} // namespace
+
+WaveHistoryView::WaveHistoryView (juce::AudioProcessorValueTreeState& state,
+                                  juce::AbstractFifo& fifo,
+                                  const HistoryFrame* ringFrames,
+                                  const juce::String& titleText)
+    : apvts (state), historyFifo (fifo), historyFrames (ringFrames), title (titleText)
+{
+    for (auto* button : { &halfButton, &fastButton })
+    {
+        button->setClickingTogglesState (true);
+        addAndMakeVisible (*button);
+    }
+
+    halfAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        apvts, ParamID::waveHalf, halfButton);
+    fastAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        apvts, ParamID::waveFast, fastButton);
+
+    jassert (historyFrames != nullptr);
+    startTimerHz (30);
+}
+
+WaveHistoryView::~WaveHistoryView()
+{
+    stopTimer();
+}
+
+void WaveHistoryView::timerCallback()
+{
+    const auto ready = historyFifo.getNumReady();
+    if (ready > 0)
+    {
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        historyFifo.prepareToRead (ready, start1, size1, start2, size2);
+
+        frames.insert (frames.end(), historyFrames + start1, historyFrames + start1 + size1);
+        frames.insert (frames.end(), historyFrames + start2, historyFrames + start2 + size2);
+        historyFifo.finishedRead (size1 + size2);
+
+        while (frames.size() > maxHistoryFrames)
+            frames.pop_front();
+    }
+
+    repaint();
+}
+
+void WaveHistoryView::resized()
+{
+    auto header = getLocalBounds().reduced (4).removeFromTop (headerHeight);
+    header.removeFromLeft (titleWidth);
+    fastButton.setBounds (header.removeFromRight (buttonWidth));
+    header.removeFromRight (buttonGap);
+    halfButton.setBounds (header.removeFromRight (buttonWidth));
+}
+
+void WaveHistoryView::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds();
+    PanelFrame::draw (g, bounds);
+
+    auto inner = bounds.reduced (4);
+    const auto header = inner.removeFromTop (headerHeight);
+
+    g.setFont (juce::Font (juce::FontOptions (12.0f, juce::Font::bold)));
+    g.setColour (juce::Colour (Palette::textBright));
+    g.drawText (title, inner.getX(), header.getY(), juce::jmin (inner.getWidth(), titleWidth), header.getHeight(),
+                juce::Justification::centredLeft, true);
+
+    const auto plot = inner.reduced (2);
+    g.setColour (juce::Colour (Palette::track));
+    g.fillRect (plot);
+
+    const auto plotX = (float) plot.getX();
+    const auto plotW = plot.getWidth();
+    const auto plotH = (float) plot.getHeight();
+    const auto bottom = (float) plot.getBottom();
+
+    const auto floorDb = ParameterAccess::isOn (apvts, ParamID::waveHalf) ? halfFloorDb : fullFloorDb;
+    const auto perColumn = ParameterAccess::isOn (apvts, ParamID::waveFast) ? framesPerColumnFast : framesPerColumn;
+    const auto heightOf = [=] (float db)
+    {
+        return db <= floorDb ? 0.0f : plotH * juce::jlimit (0.0f, 1.0f, (db - floorDb) / (0.0f - floorDb));
+    };
+
+    g.setColour (juce::Colour (Palette::outline).withAlpha (0.5f));
+    for (const auto level : gridLevelsDb)
+    {
+        const auto yg = bottom - heightOf (level);
+        g.drawLine (plotX, yg, plotX + (float) plotW, yg, 0.6f);
+    }
+
+    juce::Path input, output;
+    const auto size = (int) frames.size();
+    float oldestColumnX = 0.0f;
+    bool anyColumn = false;
+
+    for (int k = 0; k < plotW; ++k)
+    {
+        const auto end = size - k * perColumn;
+        if (end <= 0)
+            break;
+
+        const auto begin = juce::jmax (end - perColumn, 0);
+        auto inMax = frames[(size_t) begin].inputPeakDb;
+        auto outMax = frames[(size_t) begin].outputPeakDb;
+        for (auto i = begin + 1; i < end; ++i)
+        {
+            inMax = juce::jmax (inMax, frames[(size_t) i].inputPeakDb);
+            outMax = juce::jmax (outMax, frames[(size_t) i].outputPeakDb);
+        }
+
+        const auto x = plotX + (float) (plotW - 1 - k);
+        if (! anyColumn)
+        {
+            input.startNewSubPath (x + 1.0f, bottom);
+            output.startNewSubPath (x + 1.0f, bottom);
+            anyColumn = true;
+        }
+        input.lineTo (x, bottom - heightOf (inMax));
+        output.lineTo (x, bottom - heightOf (outMax));
+        oldestColumnX = x;
+    }
+
+    if (! anyColumn)
+        return;
+
+    // Drop straight down at the oldest column so no level is drawn where there is no history.
+    for (auto* path : { &input, &output })
+    {
+        path->lineTo (oldestColumnX, bottom);
+        path->closeSubPath();
+    }
+
+    g.setColour (juce::Colour (Palette::red));
+    g.fillPath (input);
+    g.setColour (juce::Colour (Palette::nearWhite));
+    g.fillPath (output);
+}
