@@ -1,4 +1,5 @@
 #include "engine/ClipCurves.h"
+#include "engine/OversamplerFactory.h"
 #include "engine/ParameterAccess.h"
 #include "engine/TarveloAudioProcessor.h"
 #include "helpers/AudioFileFixtures.h"
@@ -176,20 +177,28 @@ TEST_F (CliRender, OutputIsAlignedWithTheInputAtEveryFactor)
     const auto input = lowPassedNoise (12000);
     const auto inputPath = inputFile ("noise.wav", input);
 
-    for (const juce::String filter : { "Linear-Phase", "Minimum-Phase" })
+    for (const auto filterType : { 0, 1 })
     {
-        for (const juce::String factor : { "x1", "x2", "x4", "x8", "x16", "x32", "x64" })
+        for (int stages = 0; stages <= OversamplerFactory::maxStages; ++stages)
         {
-            const auto label = filter + " " + factor;
-            const auto report = render (request (inputPath, "out.wav", { "filterType=" + filter, "oversamplingOffline=" + factor }));
+            const auto factor = "x" + juce::String (1 << stages);
+            const auto label = juce::String (filterType == 0 ? "linear-phase " : "minimum-phase ") + factor;
+            const auto report = render (request (inputPath, "out.wav", { "filterType=" + juce::String (filterType),
+                                                                         "oversamplingOffline=" + factor }));
             const auto output = read (folder.file ("out.wav"));
 
             ASSERT_EQ (output.samples.getNumSamples(), input.getNumSamples()) << label;
             EXPECT_EQ (report.oversampling, factor);
 
             const auto lag = bestLag (input, output.samples, 16);
+            const auto exactLatency = OversamplerFactory::create (1, { stages, filterType, 100.0f, 1 })->getLatencyInSamples();
+            const auto halfSampleLatency = std::abs (exactLatency - std::floor (exactLatency) - 0.5f) < 1.0e-3f;
 
-            if (filter == "Linear-Phase")
+            // A linear-phase cascade delays by exactly its fractional latency,
+            // so whole-sample compensation aligns it exactly, except where that
+            // latency ends in half a sample ("x4": 59.5): both neighbours then
+            // fit equally well.
+            if (filterType == 0 && ! halfSampleLatency)
                 EXPECT_EQ (lag, 0) << label << " (latency " << report.latencySamples << ")";
             else
                 EXPECT_LE (std::abs (lag), 1) << label << " (latency " << report.latencySamples << ")";
