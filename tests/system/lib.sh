@@ -16,11 +16,12 @@ trap tarvelo_cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*" >&2; exit 77; }
 
-# Starts Xvfb on a free display number and exports DISPLAY.
+# Starts Xvfb on a free display number and exports DISPLAY. $1 is the
+# screen's size, 1600x1200 unless given.
 start_xvfb() {
     command -v Xvfb >/dev/null || skip "Xvfb is not installed"
     exec {display_fd}<> <(:)
-    Xvfb -displayfd "$display_fd" -screen 0 1600x1200x24 -nolisten tcp >"$tarvelo_work/xvfb.log" 2>&1 &
+    Xvfb -displayfd "$display_fd" -screen 0 "${1:-1600x1200}x24" -nolisten tcp >"$tarvelo_work/xvfb.log" 2>&1 &
     tarvelo_pids+=($!)
     local number
     read -r -t 20 -u "$display_fd" number || skip "Xvfb did not start: $(cat "$tarvelo_work/xvfb.log")"
