@@ -1,5 +1,7 @@
 #include "tarvelo-cli/CommandLine.h"
 
+#include <functional>
+
 namespace
 {
 constexpr int maxBlockSize = 65536;
@@ -19,12 +21,47 @@ bool takeValue (const juce::StringArray& arguments, int& i, juce::String& value)
     return true;
 }
 
-// The options of every command that sets up a processor: --set and --state.
-// Returns false when option i is not one of them.
-bool parseSettingsOption (const juce::StringArray& arguments, int& i, juce::StringArray& assignments,
-                          juce::File& stateFile, juce::Result& result)
+juce::Result needsFileName (const juce::String& option)
 {
-    const auto& argument = arguments[i];
+    return juce::Result::fail (option + " needs a file name");
+}
+
+// Reads the arguments after the command into positionals and options. Each
+// option goes to readOption with its index, which it moves past any value it
+// takes; it returns false for an option it does not know, and sets result
+// when the option is malformed.
+using OptionReader = std::function<bool (int& index, juce::Result& result)>;
+
+juce::Result readArguments (const juce::StringArray& arguments, juce::StringArray& positionals,
+                            const OptionReader& readOption)
+{
+    for (int i = 1; i < arguments.size(); ++i)
+    {
+        const auto argument = arguments[i];
+
+        if (! (argument.startsWith ("-") && argument.length() > 1))
+        {
+            positionals.add (argument);
+            continue;
+        }
+
+        auto result = juce::Result::ok();
+
+        if (! readOption (i, result))
+            return juce::Result::fail ("unknown option " + argument + " (see tarvelo-cli --help)");
+
+        if (result.failed())
+            return result;
+    }
+
+    return juce::Result::ok();
+}
+
+// The options of every command that sets up a processor: --set and --state.
+bool readSettingsOption (const juce::StringArray& arguments, int& i, juce::StringArray& assignments,
+                         juce::File& stateFile, juce::Result& result)
+{
+    const auto argument = arguments[i];
     juce::String value;
 
     if (argument == "--set")
@@ -40,7 +77,7 @@ bool parseSettingsOption (const juce::StringArray& arguments, int& i, juce::Stri
     if (argument == "--state")
     {
         if (! takeValue (arguments, i, value) || value.isEmpty())
-            result = juce::Result::fail ("--state needs a file name");
+            result = needsFileName (argument);
         else
             stateFile = fileFrom (value);
 
@@ -50,47 +87,33 @@ bool parseSettingsOption (const juce::StringArray& arguments, int& i, juce::Stri
     return false;
 }
 
-juce::Result unknownOption (const juce::String& argument)
-{
-    return juce::Result::fail ("unknown option " + argument + " (see tarvelo-cli --help)");
-}
-
-bool isOption (const juce::String& argument)
-{
-    return argument.startsWith ("-") && argument.length() > 1;
-}
-
-juce::Result parseRenderOptions (const juce::StringArray& arguments, int firstIndex, int expectedPositionals,
-                                 CommandLine& result)
+juce::Result parseRenderOptions (const juce::StringArray& arguments, int expectedPositionals, CommandLine& commandLine)
 {
     juce::StringArray positionals;
-    auto& request = result.request;
+    auto& request = commandLine.request;
 
-    for (int i = firstIndex; i < arguments.size(); ++i)
+    const auto read = readArguments (arguments, positionals, [&] (int& i, juce::Result& result)
     {
-        const auto& argument = arguments[i];
-        auto parsed = juce::Result::ok();
+        const auto argument = arguments[i];
         juce::String value;
 
-        if (parseSettingsOption (arguments, i, request.assignments, request.stateFile, parsed))
-        {
-            if (parsed.failed())
-                return parsed;
-        }
-        else if (argument == "--save-state")
+        if (readSettingsOption (arguments, i, request.assignments, request.stateFile, result))
+            return true;
+
+        if (argument == "--save-state")
         {
             if (! takeValue (arguments, i, value) || value.isEmpty())
-                return juce::Result::fail (argument + " needs a file name");
-
-            request.saveStateFile = fileFrom (value);
+                result = needsFileName (argument);
+            else
+                request.saveStateFile = fileFrom (value);
         }
         else if (argument == "--block")
         {
             if (! takeValue (arguments, i, value) || ! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 6
                 || value.getIntValue() < 1 || value.getIntValue() > maxBlockSize)
-                return juce::Result::fail ("--block needs a number of samples from 1 to " + juce::String (maxBlockSize));
-
-            request.blockSize = value.getIntValue();
+                result = juce::Result::fail ("--block needs a number of samples from 1 to " + juce::String (maxBlockSize));
+            else
+                request.blockSize = value.getIntValue();
         }
         else if (argument == "--realtime")
         {
@@ -104,15 +127,16 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int firstIn
         {
             request.report = true;
         }
-        else if (isOption (argument))
-        {
-            return unknownOption (argument);
-        }
         else
         {
-            positionals.add (argument);
+            return false;
         }
-    }
+
+        return true;
+    });
+
+    if (read.failed())
+        return read;
 
     if (positionals.size() != expectedPositionals)
         return juce::Result::fail (expectedPositionals == 2 ? "render needs an input and an output file: tarvelo-cli render IN OUT"
@@ -125,45 +149,44 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int firstIn
     return juce::Result::ok();
 }
 
-juce::Result parseSnapshotOptions (const juce::StringArray& arguments, CommandLine& result)
+juce::Result parseSnapshotOptions (const juce::StringArray& arguments, CommandLine& commandLine)
 {
     juce::StringArray positionals;
-    auto& request = result.snapshot;
+    auto& request = commandLine.snapshot;
 
-    for (int i = 1; i < arguments.size(); ++i)
+    const auto read = readArguments (arguments, positionals, [&] (int& i, juce::Result& result)
     {
-        const auto& argument = arguments[i];
-        auto parsed = juce::Result::ok();
+        const auto argument = arguments[i];
         juce::String value;
 
-        if (parseSettingsOption (arguments, i, request.assignments, request.stateFile, parsed))
-        {
-            if (parsed.failed())
-                return parsed;
-        }
-        else if (argument == "--zoom")
+        if (readSettingsOption (arguments, i, request.assignments, request.stateFile, result))
+            return true;
+
+        if (argument == "--zoom")
         {
             const auto offered = SnapshotRequest::zoomPercentages();
 
             if (! takeValue (arguments, i, value) || ! value.containsOnly ("0123456789") || ! offered.contains (value))
-                return juce::Result::fail ("--zoom needs a percentage: " + offered.joinIntoString (", ", 0, offered.size() - 1)
-                                           + " or " + offered.strings.getLast());
-
-            request.zoomPercent = value.getIntValue();
+                result = juce::Result::fail ("--zoom needs a percentage: "
+                                             + offered.joinIntoString (", ", 0, offered.size() - 1) + " or "
+                                             + offered.strings.getLast());
+            else
+                request.zoomPercent = value.getIntValue();
         }
         else if (argument == "--demo")
         {
             request.playDemo = true;
         }
-        else if (isOption (argument))
-        {
-            return unknownOption (argument);
-        }
         else
         {
-            positionals.add (argument);
+            return false;
         }
-    }
+
+        return true;
+    });
+
+    if (read.failed())
+        return read;
 
     if (positionals.size() != 1)
         return juce::Result::fail ("snapshot needs an output file: tarvelo-cli snapshot OUT.png");
@@ -206,7 +229,7 @@ juce::Result CommandLine::parse (const juce::StringArray& arguments, CommandLine
     {
         result.command = command == "render" ? Command::render : Command::demo;
         result.request.useDemoSignal = command == "demo";
-        return parseRenderOptions (arguments, 1, command == "render" ? 2 : 1, result);
+        return parseRenderOptions (arguments, command == "render" ? 2 : 1, result);
     }
 
     if (command == "snapshot")
