@@ -26,6 +26,18 @@ file(GLOB_RECURSE TARVELO_SOURCES CONFIGURE_DEPENDS
 target_sources(Tarvelo PRIVATE ${TARVELO_SOURCES})
 target_include_directories(Tarvelo PUBLIC "${CMAKE_SOURCE_DIR}/src")
 
+# GCC only vectorises the per-sample loops of the clip and gain stages and the
+# block statistics (their selects, divisions and maxima) when it may assume
+# floating-point operations do not trap. Results stay IEEE (this is not
+# fast-math); only the exception flags, which nothing reads, may differ.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    set_source_files_properties(
+        "${CMAKE_SOURCE_DIR}/src/engine/BlockStatistics.cpp"
+        "${CMAKE_SOURCE_DIR}/src/engine/ClipStage.cpp"
+        "${CMAKE_SOURCE_DIR}/src/engine/GainStage.cpp"
+        PROPERTIES COMPILE_OPTIONS -fno-trapping-math)
+endif()
+
 target_compile_definitions(Tarvelo
     PUBLIC
         JUCE_WEB_BROWSER=0

@@ -2,6 +2,9 @@
 
 #include "editor/TarveloAudioProcessorEditor.h"
 #include "engine/OversamplerFactory.h"
+#include "engine/AnalysisFeed.h"
+#include "engine/GainStage.h"
+#include "engine/OutputGainAssistant.h"
 #include "engine/ParameterAccess.h"
 
 namespace
@@ -10,6 +13,9 @@ float linearGain (float decibels) noexcept
 {
     return juce::Decibels::decibelsToGain (decibels);
 }
+
+// About -185 dBFS: below this a block counts as digital silence.
+constexpr float silenceThreshold = 5.6e-10f;
 } // namespace
 
 TarveloAudioProcessor::TarveloAudioProcessor()
@@ -46,8 +52,7 @@ void TarveloAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 
     builtOversamplingIndex = -1;
     samplesPerFrame = juce::jmax (16, static_cast<int> (sampleRate / 200.0));
-    rebuildOversampler (ParameterAccess::choice (apvts, isNonRealtime() ? ParamID::oversamplingOffline
-                                                                          : ParamID::oversamplingRT));
+    rebuildOversampler (OversamplingChoice::read (apvts, isNonRealtime()).index);
 
     for (auto& levels : levelMeters)
     {
@@ -58,20 +63,25 @@ void TarveloAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 
 void TarveloAudioProcessor::releaseResources()
 {
-    if (oversampler != nullptr)
+    // "x1" has no stage, so there is no filter state to clear.
+    if (oversampler != nullptr && builtOversamplingIndex > 0)
         oversampler->reset();
 }
 
 void TarveloAudioProcessor::rebuildOversampler (int oversamplingIndex)
 {
+    const auto choice = OversamplingChoice::read (apvts, isNonRealtime());
+
     OversamplerFactory::Settings settings;
     settings.stages = juce::jlimit (0, OversamplerFactory::maxStages, oversamplingIndex);
-    settings.filterType = ParameterAccess::choice (apvts, ParamID::filterType);
-    settings.cutoffPercent = ParameterAccess::value (apvts, ParamID::filterCutoff);
-    settings.steepness = juce::jlimit (0, 2, ParameterAccess::choice (apvts, ParamID::filterSteepness));
+    settings.filterType = choice.filterType;
+    settings.cutoffPercent = choice.filterCutoff;
+    settings.steepness = juce::jlimit (0, 2, choice.filterSteepness);
 
     oversampler = OversamplerFactory::create (getTotalNumOutputChannels(), settings);
-    oversampler->initProcessing (static_cast<size_t> (juce::jmax (1, currentBlockSize)));
+
+    if (settings.stages > 0)
+        oversampler->initProcessing (static_cast<size_t> (juce::jmax (1, currentBlockSize)));
 
     builtOversamplingIndex = settings.stages;
     builtFilterType = settings.filterType;
@@ -81,16 +91,179 @@ void TarveloAudioProcessor::rebuildOversampler (int oversamplingIndex)
     setLatencySamples (OversamplerFactory::latencyInSamples (*oversampler));
 }
 
+void TarveloAudioProcessor::rebuildOversamplerIfChanged()
+{
+    const auto wanted = OversamplingChoice::read (apvts, isNonRealtime());
+
+    if (wanted.index != builtOversamplingIndex
+        || wanted.filterType != builtFilterType
+        || ! juce::approximatelyEqual (wanted.filterCutoff, builtFilterCutoff)
+        || wanted.filterSteepness != builtFilterSteepness)
+    {
+        rebuildOversampler (wanted.index);
+    }
+}
+
 void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
+        buffer.clear (channel, 0, numSamples);
+
+    const auto settings = ChainSettings::read (apvts);
+    inputGainSmoother.setTargetValue (settings.inputGain);
+    outputGainSmoother.setTargetValue (settings.outputGain);
+
+    if (settings.silenceBypass && buffer.getMagnitude (0, numSamples) < silenceThreshold)
+    {
+        processSilentBlock (buffer, numSamples);
+        return;
+    }
+
+    rebuildOversamplerIfChanged();
+
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
+    BlockStatistics statistics;
+
+    GainStage::applyInputGain (buffer, numChannels, numSamples, inputGainSmoother, statistics.input);
+    clipOversampled (buffer, numChannels, numSamples, settings.clip, statistics);
+    GainStage::applyOutputGain (buffer, numChannels, numSamples, outputGainSmoother, statistics.output);
+    publishBlock (statistics, numMeasuredChannels (buffer), numSamples);
+    runAssistant (buffer, numSamples, settings);
+}
+
+void TarveloAudioProcessor::processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // The block passes untouched; the ramps move on as if it had been processed.
+    inputGainSmoother.skip (numSamples);
+    outputGainSmoother.skip (numSamples);
+
+    for (int channel = 0; channel < numMeasuredChannels (buffer); ++channel)
+    {
+        AnalysisFeed::publishSilence (levelMeters[static_cast<size_t> (channel)]);
+        AnalysisFeed::publishSilence (levelMeters[static_cast<size_t> (channel + 2)]);
+    }
+
+    peakReductionDb.store (0.0f);
+    rmsReductionDb.store (0.0f);
+    pushHistoryFrame (0.0f, 0.0f, numSamples);
+}
+
+void TarveloAudioProcessor::clipOversampled (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
+                                             const ClipStage::Settings& clip, BlockStatistics& statistics) noexcept
+{
+    if (numChannels <= 0)
+        return;
+
+    const auto clipBlock = [&clip, &statistics] (juce::dsp::AudioBlock<float>& block)
+    {
+        const auto length = static_cast<int> (block.getNumSamples());
+
+        for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+            ClipStage::process (block.getChannelPointer (channel), length, clip,
+                                channel < statistics.clip.size() ? &statistics.clip[channel] : nullptr);
+    };
+
+    // The oversampler's buffers hold currentBlockSize base-rate samples; a
+    // longer block goes through in slices.
+    const auto sliceLength = juce::jmax (1, currentBlockSize);
+
+    for (int start = 0; start < numSamples; start += sliceLength)
+    {
+        juce::dsp::AudioBlock<float> slice (buffer.getArrayOfWritePointers(), static_cast<size_t> (numChannels),
+                                            static_cast<size_t> (start),
+                                            static_cast<size_t> (juce::jmin (sliceLength, numSamples - start)));
+
+        // "x1" has no stages: the curve runs at the base rate.
+        if (builtOversamplingIndex == 0)
+        {
+            clipBlock (slice);
+            continue;
+        }
+
+        auto oversampled = oversampler->processSamplesUp (slice);
+        clipBlock (oversampled);
+        oversampler->processSamplesDown (slice);
+    }
+}
+
+void TarveloAudioProcessor::publishBlock (const BlockStatistics& statistics, int numChannels, int numSamples) noexcept
+{
+    const auto divisor = static_cast<double> (juce::jmax (numSamples, 1));
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto k = static_cast<size_t> (channel);
+        AnalysisFeed::publishLevels (levelMeters[k], statistics.input[k], divisor);
+        AnalysisFeed::publishLevels (levelMeters[k + 2], statistics.output[k], divisor);
+    }
+
+    pushHistoryFrame (std::max (statistics.input[0].peak, statistics.input[1].peak),
+                      std::max (statistics.output[0].peak, statistics.output[1].peak),
+                      numSamples);
+    peakReductionDb.store (BlockMeasures::peakReductionDb (statistics));
+    rmsReductionDb.store (BlockMeasures::rmsReductionDb (statistics, numSamples));
+}
+
+void TarveloAudioProcessor::pushHistoryFrame (float inputPeak, float outputPeak, int numSamples) noexcept
+{
+    frameSampleCount += numSamples;
+    frameMaxInput = std::max (inputPeak, frameMaxInput);
+    frameMaxOutput = std::max (outputPeak, frameMaxOutput);
+
+    if (frameSampleCount < samplesPerFrame)
+        return;
+
+    // A frame nobody has room for is lost; either way the next one starts afresh.
+    AnalysisFeed::writeHistoryFrame (historyFifo, historyFrames.get(),
+                                     AnalysisFeed::makeHistoryFrame (frameMaxInput, frameMaxOutput));
+    frameSampleCount = 0;
+    frameMaxInput = 0.0f;
+    frameMaxOutput = 0.0f;
+}
+
+void TarveloAudioProcessor::runAssistant (const juce::AudioBuffer<float>& buffer, int numSamples,
+                                          const ChainSettings& settings) noexcept
+{
+    if (settings.assistantOn)
+    {
+        // Learn has just been switched on: a new measurement starts.
+        if (! assistantWasOn)
+        {
+            learnedPeak = 0.0f;
+            hasRecommendation.store (false);
+        }
+
+        learnedPeak = std::max (buffer.getMagnitude (0, numSamples), learnedPeak);
+
+        if (learnedPeak > 0.0f)
+        {
+            recommendedGainDb.store (OutputGainAssistant::recommendationDb (learnedPeak, settings.clip.ceilingOn,
+                                                                            settings.ceilingDb));
+            hasRecommendation.store (true);
+        }
+    }
+
+    assistantWasOn = settings.assistantOn;
+}
+
+int TarveloAudioProcessor::numMeasuredChannels (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels(), BlockStatistics::maxChannels);
 }
 
 void TarveloAudioProcessor::applyRecommendedGain()
 {
+    if (! hasRecommendation.load())
+        return;
+
+    if (auto* outputGain = apvts.getParameter (ParamID::outputGain))
+        outputGain->setValueNotifyingHost (outputGain->convertTo0to1 (recommendedGainDb.load()));
+
+    if (auto* learn = apvts.getParameter (ParamID::assistant))
+        learn->setValueNotifyingHost (0.0f);
 }
 
 double TarveloAudioProcessor::getTailLengthSeconds() const { return 0.0; }

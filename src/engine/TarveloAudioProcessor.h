@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/BlockStatistics.h"
+#include "engine/ChainSettings.h"
 #include "shared/ChannelLevels.h"
 #include "shared/HistoryFrame.h"
 #include "shared/ParameterIds.h"
@@ -57,6 +59,14 @@ public:
 
 private:
     void rebuildOversampler (int oversamplingIndex);
+    void rebuildOversamplerIfChanged();
+    void processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void clipOversampled (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
+                          const ClipStage::Settings& clip, BlockStatistics& statistics) noexcept;
+    void publishBlock (const BlockStatistics& statistics, int numChannels, int numSamples) noexcept;
+    void pushHistoryFrame (float inputPeak, float outputPeak, int numSamples) noexcept;
+    void runAssistant (const juce::AudioBuffer<float>& buffer, int numSamples, const ChainSettings& settings) noexcept;
+    int numMeasuredChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
 
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;
