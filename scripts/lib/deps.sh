@@ -17,6 +17,7 @@ tarvelo_packages=(
     xvfb xdotool x11-utils imagemagick
     jackd2 jalv lilv-utils
     clang-14 libclang-rt-14-dev
+    time python3
 )
 
 tarvelo_log() { printf '[tarvelo] %s\n' "$*" >&2; }

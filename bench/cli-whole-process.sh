@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Whole-process figures for docs/performance.md: wall time and peak memory of
+# tarvelo-cli rendering 10 minutes of stereo 48 kHz audio offline at x16 and
+# at x64, and the same for 1 minute to show that memory does not follow the
+# file's length. The input is the built-in demo signal repeated.
+# Usage: bench/cli-whole-process.sh [path/to/tarvelo-cli]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cli=${1:-$root/build/tools/tarvelo-cli}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$cli" demo "$work/demo.wav"
+
+# Repeats the demo's data chunk to the wanted length, keeping its format chunk.
+make_long() {
+    python3 - "$work/demo.wav" "$1" "$2" <<'PY'
+import struct, sys
+source, target, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+data = open(source, 'rb').read()
+chunks, pos = {}, 12
+while pos + 8 <= len(data):
+    cid, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
+    chunks[cid] = data[pos + 8:pos + 8 + size]
+    pos += 8 + size + (size & 1)
+fmt, pcm = chunks[b'fmt '], chunks[b'data']
+channels, rate = struct.unpack('<HI', fmt[2:8])
+block_align = struct.unpack('<H', fmt[12:14])[0]
+total = int(seconds * rate) * block_align
+with open(target, 'wb') as out:
+    out.write(b'RIFF' + struct.pack('<I', 4 + 8 + len(fmt) + 8 + total) + b'WAVE')
+    out.write(b'fmt ' + struct.pack('<I', len(fmt)) + fmt)
+    out.write(b'data' + struct.pack('<I', total))
+    written = 0
+    while written < total:
+        piece = pcm[:total - written]
+        out.write(piece)
+        written += len(piece)
+PY
+}
+
+measure() { # label input factor
+    local log="$work/time.log"
+    /usr/bin/time -v "$cli" render "$2" "$work/out.wav" --set "oversamplingOffline=$3" 2> "$log"
+    local seconds rss
+    seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i]; print s }' "$log")
+    rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$log")
+    printf '%-12s %-4s %8s s %8s MiB peak\n' "$1" "$3" "$seconds" "$rss"
+}
+
+make_long "$work/1min.wav" 60
+make_long "$work/10min.wav" 600
+echo "tarvelo-cli offline render, stereo 48 kHz 32-bit float WAV in and out, $(nproc) cores"
+measure "1 minute" "$work/1min.wav" x16
+measure "1 minute" "$work/1min.wav" x64
+measure "10 minutes" "$work/10min.wav" x16
+measure "10 minutes" "$work/10min.wav" x64

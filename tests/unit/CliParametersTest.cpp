@@ -1,0 +1,174 @@
+#include "engine/ParameterAccess.h"
+#include "engine/TarveloAudioProcessor.h"
+#include "tarvelo-cli/CommandLine.h"
+#include "tarvelo-cli/ParameterAssignment.h"
+#include "tarvelo-cli/ParameterCatalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct GoodAssignment
+{
+    const char* text;
+    const char* id;
+    float expected;
+};
+
+TEST (CliParameterAssignment, TakesValuesInTheParametersOwnTermsAndSnapsThem)
+{
+    const GoodAssignment cases[] {
+        { "clipLevel=-2.347", ParamID::clipLevel, -2.35f },
+        { "saturator=33.33", ParamID::saturator, 33.3f },
+        { "inputGain=24", ParamID::inputGain, 24.0f },
+        { "inputGain=-24", ParamID::inputGain, -24.0f },
+        { "filterCutoff= 50 ", ParamID::filterCutoff, 50.0f },
+        { "mode=Hard Clip", ParamID::mode, 2.0f },
+        { "mode=soft clip classic", ParamID::mode, 0.0f },
+        { "mode=1", ParamID::mode, 1.0f },
+        { "oversamplingOffline=x16", ParamID::oversamplingOffline, 4.0f },
+        { "oversamplingRT=0", ParamID::oversamplingRT, 0.0f },
+        { "filterType=Minimum-Phase", ParamID::filterType, 1.0f },
+        { "ceilingOn=off", ParamID::ceilingOn, 0.0f },
+        { "silenceBypass=FALSE", ParamID::silenceBypass, 0.0f },
+        { "assistant=1", ParamID::assistant, 1.0f },
+        { "waveHalf=true", ParamID::waveHalf, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        TarveloAudioProcessor processor;
+        const auto result = ParameterAssignment::apply (processor, c.text);
+
+        ASSERT_TRUE (result.wasOk()) << c.text << ": " << result.getErrorMessage();
+        EXPECT_NEAR (ParameterAccess::value (processor.apvts, c.id), c.expected, 1.0e-4f) << c.text;
+    }
+}
+
+struct BadAssignment
+{
+    const char* text;
+    const char* messagePart;
+};
+
+TEST (CliParameterAssignment, RefusesWhatTheParameterCannotTakeAndSaysWhatItCan)
+{
+    const BadAssignment cases[] {
+        { "loudness=3", "unknown parameter \"loudness\"; the parameters are inputGain, clipLevel, mode," },
+        { "InputGain=3", "unknown parameter \"InputGain\"" },
+        { "inputGain=24.5", "inputGain 24.5 is outside its range -24.00 to 24.00 dB" },
+        { "clipLevel=0.01", "outside its range -30.00 to 0.00 dB" },
+        { "saturator=-0.1", "outside its range 0.0 to 100.0 %" },
+        { "inputGain=3dB", "inputGain takes a number from -24.00 to 24.00 dB, not \"3dB\"" },
+        { "inputGain=nan", "takes a number" },
+        { "inputGain=inf", "takes a number" },
+        { "inputGain=", "takes a number" },
+        { "mode=Medium", "mode takes one of \"Soft Clip Classic\", \"Soft Clip Pro\", \"Hard Clip\" or an index 0 to 2" },
+        { "mode=3", "or an index 0 to 2, not \"3\"" },
+        { "mode=-1", "or an index 0 to 2" },
+        { "oversamplingRT=x128", "\"x32\", \"x64\" or an index 0 to 6" },
+        { "ceilingOn=maybe", "ceilingOn takes on/off, true/false or 1/0, not \"maybe\"" },
+        { "inputGain", "--set takes ID=VALUE" },
+        { "=3", "--set takes ID=VALUE" },
+    };
+
+    for (const auto& c : cases)
+    {
+        TarveloAudioProcessor processor;
+        const auto before = processor.apvts.copyState().toXmlString();
+        const auto result = ParameterAssignment::apply (processor, c.text);
+
+        ASSERT_TRUE (result.failed()) << c.text;
+        EXPECT_TRUE (result.getErrorMessage().contains (c.messagePart)) << c.text << " gave: " << result.getErrorMessage();
+        EXPECT_EQ (processor.apvts.copyState().toXmlString(), before) << c.text << " changed a parameter";
+    }
+}
+
+TEST (CliParameterCatalogue, ListsTheSixteenParametersAsDeclared)
+{
+    TarveloAudioProcessor processor;
+    const auto entries = ParameterCatalogue::asVar (processor);
+    const juce::StringArray expectedOrder { ParamID::inputGain, ParamID::clipLevel, ParamID::mode, ParamID::saturator,
+                                            ParamID::ceilingOn, ParamID::ceilingLevel, ParamID::outputGain,
+                                            ParamID::oversamplingRT, ParamID::oversamplingOffline, ParamID::filterType,
+                                            ParamID::filterCutoff, ParamID::filterSteepness, ParamID::silenceBypass,
+                                            ParamID::assistant, ParamID::waveHalf, ParamID::waveFast };
+
+    ASSERT_EQ (entries.size(), 16);
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (entries[i]["id"].toString(), expectedOrder[i]);
+
+    const auto& clip = entries[1];
+    EXPECT_EQ (clip["name"].toString(), "Clip");
+    EXPECT_EQ (clip["kind"].toString(), "float");
+    EXPECT_DOUBLE_EQ (static_cast<double> (clip["min"]), -30.0);
+    EXPECT_DOUBLE_EQ (static_cast<double> (clip["max"]), 0.0);
+    EXPECT_DOUBLE_EQ (static_cast<double> (clip["step"]), 0.01);
+    EXPECT_DOUBLE_EQ (static_cast<double> (clip["default"]), -3.0);
+    EXPECT_EQ (clip["unit"].toString(), "dB");
+
+    const auto& mode = entries[2];
+    EXPECT_EQ (mode["kind"].toString(), "choice");
+    EXPECT_EQ (mode["choices"].size(), 3);
+    EXPECT_EQ (mode["choices"][2].toString(), "Hard Clip");
+    EXPECT_EQ (mode["default"].toString(), "Soft Clip Pro");
+    EXPECT_EQ (static_cast<int> (mode["defaultIndex"]), 1);
+
+    EXPECT_EQ (entries[4]["kind"].toString(), "switch");
+    EXPECT_TRUE (static_cast<bool> (entries[4]["default"]));
+    EXPECT_EQ (entries[8]["default"].toString(), "x64");
+
+    const auto table = juce::StringArray::fromLines (ParameterCatalogue::asTable (processor).trimEnd());
+    ASSERT_EQ (table.size(), 17);
+    EXPECT_TRUE (table[9].startsWith ("oversamplingOffline"));
+    EXPECT_TRUE (table[9].contains ("x1 | x2 | x4 | x8 | x16 | x32 | x64"));
+}
+
+TEST (CliCommandLine, ReadsARenderWithEveryOption)
+{
+    CommandLine commandLine;
+    const auto result = CommandLine::parse ({ "render", "/a/in.wav", "--set", "mode=Hard Clip", "/b/out.flac", "--block", "64",
+                                              "--realtime", "--no-latency-compensation", "--report", "--set", "inputGain=3",
+                                              "--state", "/c/s.bin", "--save-state", "/c/t.bin" },
+                                            commandLine);
+
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    const auto& request = commandLine.request;
+    EXPECT_EQ (commandLine.command, CommandLine::Command::render);
+    EXPECT_EQ (request.input, juce::File ("/a/in.wav"));
+    EXPECT_EQ (request.output, juce::File ("/b/out.flac"));
+    EXPECT_EQ (request.assignments, juce::StringArray ({ "mode=Hard Clip", "inputGain=3" }));
+    EXPECT_EQ (request.blockSize, 64);
+    EXPECT_TRUE (request.realtime);
+    EXPECT_FALSE (request.compensateLatency);
+    EXPECT_TRUE (request.report);
+    EXPECT_EQ (request.stateFile, juce::File ("/c/s.bin"));
+    EXPECT_EQ (request.saveStateFile, juce::File ("/c/t.bin"));
+}
+
+TEST (CliCommandLine, RefusesMalformedCommands)
+{
+    const std::vector<std::pair<juce::StringArray, const char*>> cases {
+        { { "render", "in.wav" }, "needs an input and an output" },
+        { { "render", "a.wav", "b.wav", "c.wav" }, "needs an input and an output" },
+        { { "demo" }, "demo needs an output file" },
+        { { "render", "a.wav", "b.wav", "--block", "0" }, "--block needs a number of samples from 1 to 65536" },
+        { { "render", "a.wav", "b.wav", "--block", "1e3" }, "--block needs" },
+        { { "render", "a.wav", "b.wav", "--block" }, "--block needs" },
+        { { "render", "a.wav", "b.wav", "--set" }, "--set needs ID=VALUE" },
+        { { "render", "a.wav", "b.wav", "--state" }, "--state needs a file name" },
+        { { "render", "a.wav", "b.wav", "--loud" }, "unknown option --loud" },
+        { { "params", "--yaml" }, "params takes only --json" },
+        { { "mix" }, "unknown command \"mix\"" },
+    };
+
+    for (const auto& [arguments, messagePart] : cases)
+    {
+        CommandLine commandLine;
+        const auto result = CommandLine::parse (arguments, commandLine);
+        ASSERT_TRUE (result.failed()) << arguments.joinIntoString (" ");
+        EXPECT_TRUE (result.getErrorMessage().contains (messagePart)) << result.getErrorMessage();
+    }
+}
+} // namespace

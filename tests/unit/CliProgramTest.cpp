@@ -1,0 +1,136 @@
+#include "helpers/AudioFileFixtures.h"
+
+#include <gtest/gtest.h>
+
+// The built tarvelo-cli program, run as a user runs it.
+namespace
+{
+using namespace AudioFileFixtures;
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+ProgramRun runProgram (const juce::StringArray& arguments, int streams)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { TARVELO_CLI_PATH };
+    command.addArray (arguments);
+    ProgramRun run;
+
+    if (! process.start (command, streams))
+    {
+        ADD_FAILURE() << "cannot start " << TARVELO_CLI_PATH;
+        return run;
+    }
+
+    run.output = process.readAllProcessOutput();
+    EXPECT_TRUE (process.waitForProcessToFinish (60000));
+    run.exitCode = static_cast<int> (process.getExitCode());
+    return run;
+}
+
+class CliProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        write (folder.file ("in.wav"), noise (2, 2000, 0.5f), 48000.0, 24);
+        write (folder.file ("surround.wav"), noise (3, 100, 0.5f), 48000.0, 16);
+        folder.file ("garbage.wav").replaceWithData ("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24);
+        folder.file ("notes.txt").replaceWithText ("not audio\n");
+        folder.file ("junk.state").replaceWithText ("<PARAMETERS/>");
+        folder.file ("sub").createDirectory();
+    }
+
+    juce::String path (const juce::String& name) const { return folder.file (name).getFullPathName(); }
+
+    TemporaryFolder folder;
+};
+
+struct ErrorCase
+{
+    const char* what;
+    juce::StringArray arguments; // "@name" stands for that file in the test's folder
+    const char* messagePart;
+};
+
+TEST_F (CliProgram, EveryErrorExitsNonZeroWithOneLineAndLeavesNoOutput)
+{
+    const ErrorCase cases[] {
+        { "missing input", { "render", "@missing.wav", "@out.wav" }, "input file not found" },
+        { "input is a folder", { "render", "@sub", "@out.wav" }, "is a folder" },
+        { "unreadable file", { "render", "@garbage.wav", "@out.wav" }, "cannot read" },
+        { "unsupported file", { "render", "@notes.txt", "@out.wav" }, "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
+        { "three channels", { "render", "@surround.wav", "@out.wav" }, "has 3 channels; only mono and stereo" },
+        { "unknown identifier", { "render", "@in.wav", "@out.wav", "--set", "loudness=3" }, "unknown parameter \"loudness\"" },
+        { "out-of-range value", { "render", "@in.wav", "@out.wav", "--set", "clipLevel=3" }, "outside its range -30.00 to 0.00 dB" },
+        { "bad choice text", { "render", "@in.wav", "@out.wav", "--set", "mode=Soft" }, "\"Soft Clip Classic\", \"Soft Clip Pro\", \"Hard Clip\"" },
+        { "bad switch", { "render", "@in.wav", "@out.wav", "--set", "ceilingOn=2" }, "on/off, true/false or 1/0" },
+        { "OUT equal to IN", { "render", "@in.wav", "@in.wav" }, "is the input file" },
+        { "OUT equal to IN by another path", { "render", "@in.wav", "@sub/../in.wav" }, "is the input file" },
+        { "unwritable output folder", { "render", "@in.wav", "/proc/tarvelo-cli-test.wav" }, "cannot write in folder \"/proc\"" },
+        { "missing output folder", { "render", "@in.wav", "@nowhere/out.wav" }, "output folder does not exist" },
+        { "unsupported output type", { "render", "@in.wav", "@out.mp3" }, "unsupported output type \".mp3\"" },
+        { "not a state file", { "render", "@in.wav", "@out.wav", "--state", "@junk.state" }, "is not a saved Tarvelo state" },
+        { "missing state file", { "render", "@in.wav", "@out.wav", "--state", "@none.state" }, "state file not found" },
+        { "state saved over the output", { "render", "@in.wav", "@out.wav", "--save-state", "@out.wav" }, "--save-state must name" },
+        { "bad block size", { "render", "@in.wav", "@out.wav", "--block", "0" }, "--block needs" },
+        { "unknown option", { "render", "@in.wav", "@out.wav", "--fast" }, "unknown option --fast" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray arguments;
+
+        for (const auto& argument : c.arguments)
+            arguments.add (argument.startsWith ("@") ? path (argument.substring (1)) : argument);
+
+        const auto before = folder.listing();
+        const auto run = runProgram (arguments, juce::ChildProcess::wantStdErr);
+        const auto message = run.output.trimEnd();
+
+        EXPECT_NE (run.exitCode, 0) << c.what;
+        EXPECT_FALSE (message.containsAnyOf ("\r\n")) << c.what << ": more than one line: " << message;
+        EXPECT_TRUE (message.startsWith ("tarvelo-cli: ")) << c.what << ": " << message;
+        EXPECT_TRUE (message.contains (c.messagePart)) << c.what << ": " << message;
+        EXPECT_EQ (folder.listing(), before) << c.what << ": files were left behind";
+        EXPECT_FALSE (juce::File ("/proc/tarvelo-cli-test.wav").exists());
+    }
+}
+
+TEST_F (CliProgram, AFailedRenderLeavesAnExistingOutputUntouched)
+{
+    folder.file ("out.wav").replaceWithText ("the previous render");
+    const auto run = runProgram ({ "render", path ("in.wav"), path ("out.wav"), "--set", "outputGain=25" },
+                                 juce::ChildProcess::wantStdErr);
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (folder.file ("out.wav").loadFileAsString(), "the previous render");
+}
+
+TEST_F (CliProgram, RenderPrintsItsReportAndLeavesOnlyTheOutput)
+{
+    const auto run = runProgram ({ "render", path ("in.wav"), path ("out.flac"), "--report" },
+                                 juce::ChildProcess::wantStdOut);
+    const auto report = juce::JSON::parse (run.output);
+
+    EXPECT_EQ (run.exitCode, 0);
+    ASSERT_TRUE (report.isObject()) << run.output;
+    EXPECT_EQ (static_cast<int> (report["output"]["lengthSamples"]), 2000);
+    EXPECT_EQ (report["output"]["format"].toString(), "FLAC");
+    EXPECT_EQ (folder.listing(), juce::StringArray ({ "garbage.wav", "in.wav", "junk.state", "notes.txt", "out.flac", "sub", "surround.wav" }));
+}
+
+TEST_F (CliProgram, ParamsListsEveryParameterAsJson)
+{
+    const auto run = runProgram ({ "params", "--json" }, juce::ChildProcess::wantStdOut);
+    const auto parameters = juce::JSON::parse (run.output);
+
+    EXPECT_EQ (run.exitCode, 0);
+    ASSERT_TRUE (parameters.isArray()) << run.output;
+    EXPECT_EQ (parameters.size(), 16);
+}
+} // namespace

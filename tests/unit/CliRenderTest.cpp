@@ -1,0 +1,408 @@
+#include "engine/ClipCurves.h"
+#include "engine/ParameterAccess.h"
+#include "engine/TarveloAudioProcessor.h"
+#include "helpers/AudioFileFixtures.h"
+#include "tarvelo-cli/DemoSignal.h"
+#include "tarvelo-cli/ParameterAssignment.h"
+#include "tarvelo-cli/RenderJob.h"
+#include "tarvelo-cli/StateFile.h"
+#include "tarvelo-cli/TruePeakMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace AudioFileFixtures;
+
+// Hard Clip at 0 dB behind the identity gains, at the base rate: it passes any
+// signal below full scale unchanged.
+const juce::StringArray transparentSettings { "oversamplingOffline=x1", "mode=Hard Clip", "clipLevel=0" };
+
+class CliRender : public ::testing::Test
+{
+protected:
+    RenderRequest request (const juce::File& input, const juce::String& outputName, const juce::StringArray& settings = {})
+    {
+        RenderRequest r;
+        r.input = input;
+        r.output = folder.file (outputName);
+        r.assignments = settings;
+        r.report = true;
+        return r;
+    }
+
+    RenderReport render (const RenderRequest& r)
+    {
+        RenderReport report;
+        std::atomic<bool> cancelled { false };
+        const auto result = RenderJob::run (r, report, cancelled, {});
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        return report;
+    }
+
+    juce::File inputFile (const juce::String& name, const juce::AudioBuffer<float>& samples, int bits = 32,
+                          double sampleRate = 48000.0)
+    {
+        const auto file = folder.file (name);
+        write (file, samples, sampleRate, bits);
+        return file;
+    }
+
+    TemporaryFolder folder;
+};
+
+// Noise through a windowed-sinc low-pass at a tenth of the sample rate: far
+// below every anti-aliasing filter's band edge, and quiet enough that every
+// curve passes it unchanged.
+juce::AudioBuffer<float> lowPassedNoise (int numSamples)
+{
+    constexpr int taps = 63;
+    constexpr double cutoff = 0.1;
+    std::vector<double> kernel (taps);
+
+    for (int k = 0; k < taps; ++k)
+    {
+        const auto m = k - (taps - 1) / 2;
+        const auto sinc = m == 0 ? 2.0 * cutoff : std::sin (2.0 * juce::MathConstants<double>::pi * cutoff * m) / (juce::MathConstants<double>::pi * m);
+        kernel[static_cast<size_t> (k)] = sinc * (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * k / (taps - 1)));
+    }
+
+    const auto white = noise (1, numSamples + taps, 1.0f, 7);
+    juce::AudioBuffer<float> result (1, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double sum = 0.0;
+
+        for (int k = 0; k < taps; ++k)
+            sum += kernel[static_cast<size_t> (k)] * white.getSample (0, i + k);
+
+        result.setSample (0, i, static_cast<float> (0.5 * sum));
+    }
+
+    return result;
+}
+
+// The lag at which the output best matches the input; 0 when aligned.
+int bestLag (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int maxLag)
+{
+    auto best = 0;
+    auto bestSum = -1.0e300;
+
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+
+        for (int n = maxLag; n < juce::jmin (input.getNumSamples(), output.getNumSamples()) - maxLag; ++n)
+            sum += static_cast<double> (output.getSample (0, n)) * input.getSample (0, n - lag);
+
+        if (sum > bestSum)
+        {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+
+    return best;
+}
+
+TEST_F (CliRender, AtX1TheFileIsThePlainChainSampleForSample)
+{
+    const std::vector<juce::StringArray> settingsTable {
+        {}, // Soft Clip Pro at -3 dB, saturator 25 %, ceiling at 0 dB
+        { "mode=Hard Clip", "inputGain=6", "ceilingLevel=-1.5", "outputGain=-2" },
+        { "mode=Soft Clip Classic", "clipLevel=-10", "ceilingOn=off", "outputGain=3.5" },
+        { "saturator=100", "clipLevel=-6.02", "inputGain=-1.25", "ceilingLevel=-3" },
+    };
+
+    const auto input = noise (2, 3001, 1.6f);
+    const auto inputPath = inputFile ("in.wav", input);
+
+    for (auto settings : settingsTable)
+    {
+        settings.add ("oversamplingOffline=x1");
+        const auto label = settings.joinIntoString (", ");
+        const auto report = render (request (inputPath, "out.wav", settings));
+        EXPECT_EQ (report.latencySamples, 0) << label;
+
+        // The same parameter values the processor reads, snapped as it snaps them.
+        TarveloAudioProcessor reference;
+
+        for (const auto& setting : settings)
+            ASSERT_TRUE (ParameterAssignment::apply (reference, setting).wasOk());
+
+        const auto value = [&] (const char* id) { return ParameterAccess::value (reference.apvts, id); };
+        const auto inputGain = juce::Decibels::decibelsToGain (value (ParamID::inputGain));
+        const auto clipGain = juce::Decibels::decibelsToGain (value (ParamID::clipLevel));
+        const auto ceilingGain = juce::Decibels::decibelsToGain (value (ParamID::ceilingLevel));
+        const auto outputGain = juce::Decibels::decibelsToGain (value (ParamID::outputGain));
+        const auto mode = ParameterAccess::choice (reference.apvts, ParamID::mode);
+        const auto saturator = value (ParamID::saturator);
+        const auto ceilingOn = ParameterAccess::isOn (reference.apvts, ParamID::ceilingOn);
+
+        const auto output = read (folder.file ("out.wav"));
+        ASSERT_EQ (output.samples.getNumChannels(), 2);
+        ASSERT_EQ (output.samples.getNumSamples(), input.getNumSamples());
+        int mismatches = 0;
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                auto y = ClipCurves::clipSample (input.getSample (channel, i) * inputGain, mode, clipGain, saturator);
+
+                if (ceilingOn)
+                    y = ClipCurves::applyCeiling (y, ceilingGain);
+
+                y *= outputGain;
+
+                if (! juce::exactlyEqual (output.samples.getSample (channel, i), y) && mismatches++ == 0)
+                    ADD_FAILURE() << label << ": channel " << channel << " sample " << i << " is "
+                                  << output.samples.getSample (channel, i) << ", the chain gives " << y;
+            }
+        }
+
+        EXPECT_EQ (mismatches, 0) << label;
+    }
+}
+
+TEST_F (CliRender, OutputIsAlignedWithTheInputAtEveryFactor)
+{
+    const auto input = lowPassedNoise (12000);
+    const auto inputPath = inputFile ("noise.wav", input);
+
+    for (const juce::String filter : { "Linear-Phase", "Minimum-Phase" })
+    {
+        for (const juce::String factor : { "x1", "x2", "x4", "x8", "x16", "x32", "x64" })
+        {
+            const auto label = filter + " " + factor;
+            const auto report = render (request (inputPath, "out.wav", { "filterType=" + filter, "oversamplingOffline=" + factor }));
+            const auto output = read (folder.file ("out.wav"));
+
+            ASSERT_EQ (output.samples.getNumSamples(), input.getNumSamples()) << label;
+            EXPECT_EQ (report.oversampling, factor);
+
+            const auto lag = bestLag (input, output.samples, 16);
+
+            if (filter == "Linear-Phase")
+                EXPECT_EQ (lag, 0) << label << " (latency " << report.latencySamples << ")";
+            else
+                EXPECT_LE (std::abs (lag), 1) << label << " (latency " << report.latencySamples << ")";
+        }
+    }
+}
+
+struct FormatCase
+{
+    const char* inputName;
+    int numChannels;
+    int inputBits;
+    double sampleRate;
+    const char* outputName;
+    int expectedBits;
+    bool expectedFloat;
+};
+
+TEST_F (CliRender, ReadsAndWritesEachFormatInTheInputsSampleFormat)
+{
+    const FormatCase cases[] {
+        { "mono16.wav", 1, 16, 48000.0, "out.wav", 16, false },
+        { "stereo16.wav", 2, 16, 44100.0, "out.wav", 16, false },
+        { "stereo24.wav", 2, 24, 96000.0, "out.wav", 24, false },
+        { "float.wav", 2, 32, 48000.0, "out.wav", 32, true },
+        { "stereo24.flac", 2, 24, 48000.0, "out.flac", 24, false },
+        { "mono16.flac", 1, 16, 44100.0, "out.flac", 16, false },
+        { "stereo24.aiff", 2, 24, 48000.0, "out.aiff", 24, false },
+        { "float.wav", 2, 32, 48000.0, "out.flac", 24, false },   // FLAC has no float: its deepest format
+        { "stereo16.flac", 2, 16, 48000.0, "out.wav", 16, false }, // the format follows OUT's extension
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto label = juce::String (c.inputName) + " -> " + c.outputName;
+        const auto input = noise (c.numChannels, 1500, 0.9f);
+        const auto inputPath = inputFile (c.inputName, input, c.inputBits, c.sampleRate);
+        const auto original = read (inputPath);
+
+        render (request (inputPath, c.outputName, transparentSettings));
+        const auto output = read (folder.file (c.outputName));
+
+        EXPECT_EQ (output.sampleRate, c.sampleRate) << label;
+        EXPECT_EQ (output.bitsPerSample, c.expectedBits) << label;
+        EXPECT_EQ (output.floatingPoint, c.expectedFloat) << label;
+        ASSERT_EQ (output.samples.getNumChannels(), c.numChannels) << label;
+        ASSERT_EQ (output.samples.getNumSamples(), input.getNumSamples()) << label;
+
+        const auto tolerance = 2.0f / static_cast<float> (1 << (juce::jmin (c.inputBits, c.expectedBits, 24) - 1));
+
+        for (int channel = 0; channel < c.numChannels; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_NEAR (output.samples.getSample (channel, i), original.samples.getSample (channel, i), tolerance)
+                    << label << ", channel " << channel << ", sample " << i;
+    }
+}
+
+TEST_F (CliRender, FilesShorterThanOneBlockAndEmptyFilesKeepTheirLength)
+{
+    for (const auto length : { 0, 1, 100, 511 })
+    {
+        const auto inputPath = inputFile ("short.wav", noise (2, length, 0.5f), 24);
+        const auto report = render (request (inputPath, "out.wav"));
+        const auto output = read (folder.file ("out.wav"));
+
+        EXPECT_GT (report.latencySamples, 0);
+        EXPECT_EQ (output.samples.getNumSamples(), length);
+        EXPECT_EQ (output.bitsPerSample, 24);
+        EXPECT_EQ (report.outputLengthSamples, length);
+    }
+}
+
+TEST_F (CliRender, WithoutCompensationTheDelayIsKeptAndNothingIsLost)
+{
+    const auto input = noise (2, 5000, 0.8f);
+    const auto inputPath = inputFile ("in.wav", input);
+    auto uncompensated = request (inputPath, "delayed.wav");
+    uncompensated.compensateLatency = false;
+
+    const auto compensatedReport = render (request (inputPath, "aligned.wav"));
+    const auto uncompensatedReport = render (uncompensated);
+    const auto aligned = read (folder.file ("aligned.wav")).samples;
+    const auto delayed = read (folder.file ("delayed.wav")).samples;
+    const auto latency = uncompensatedReport.latencySamples;
+
+    EXPECT_TRUE (compensatedReport.latencyCompensated);
+    EXPECT_FALSE (uncompensatedReport.latencyCompensated);
+    ASSERT_GT (latency, 0);
+    ASSERT_EQ (delayed.getNumSamples(), input.getNumSamples() + latency);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (delayed.getSample (channel, i + latency), aligned.getSample (channel, i)) << "sample " << i;
+}
+
+TEST_F (CliRender, BlockSizeAndSilenceBypassDoNotChangeTheOutput)
+{
+    // The input carries signal up to its last sample, so the filters still
+    // hold the end of it when the flush begins.
+    const auto inputPath = inputFile ("in.wav", noise (2, 7000, 1.2f));
+    render (request (inputPath, "reference.wav"));
+    const auto reference = read (folder.file ("reference.wav")).samples;
+
+    auto smallBlocks = request (inputPath, "small.wav");
+    smallBlocks.blockSize = 61;
+    render (smallBlocks);
+    render (request (inputPath, "nobypass.wav", { "silenceBypass=off" }));
+
+    for (const auto name : { "small.wav", "nobypass.wav" })
+    {
+        const auto other = read (folder.file (name)).samples;
+        ASSERT_EQ (other.getNumSamples(), reference.getNumSamples()) << name;
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+                ASSERT_EQ (other.getSample (channel, i), reference.getSample (channel, i)) << name << ", sample " << i;
+    }
+}
+
+TEST_F (CliRender, ReportGivesLevelsTruePeakAndTheSettingsInEffect)
+{
+    // A sine at a quarter of the sample rate sampled 45 degrees off its peaks:
+    // every sample is at 0.5 / sqrt 2 (-9.03 dBFS), the waveform reaches 0.5.
+    juce::AudioBuffer<float> sine (2, 4800);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            sine.setSample (channel, i, 0.5f * static_cast<float> (std::sin (juce::MathConstants<double>::halfPi * i + juce::MathConstants<double>::pi / 4.0)));
+
+    auto r = request (inputFile ("sine.wav", sine), "out.wav", transparentSettings);
+    r.realtime = true;
+    r.assignments.addArray ({ "oversamplingRT=x1", "filterSteepness=Steep", "filterCutoff=42.42" });
+    const auto report = render (r);
+    const auto json = juce::JSON::parse (report.toJson());
+
+    EXPECT_NEAR (static_cast<double> (json["input"]["peakDbfs"]), -9.03, 0.01);
+    EXPECT_NEAR (static_cast<double> (json["input"]["rmsDbfs"]), -9.03, 0.01);
+    EXPECT_NEAR (static_cast<double> (json["output"]["peakDbfs"]), -9.03, 0.01);
+    EXPECT_NEAR (static_cast<double> (json["output"]["truePeakDbtp"]), -6.02, 0.3);
+    EXPECT_EQ (static_cast<int> (json["output"]["lengthSamples"]), 4800);
+    EXPECT_EQ (json["output"]["format"].toString(), "WAV");
+    EXPECT_EQ (static_cast<int> (json["latencySamples"]), 0);
+    EXPECT_EQ (json["processing"].toString(), "realtime");
+    EXPECT_EQ (json["oversampling"].toString(), "x1");
+    EXPECT_EQ (static_cast<int> (json["oversamplingFactor"]), 1);
+    EXPECT_EQ (json["filter"]["type"].toString(), "Linear-Phase");
+    EXPECT_EQ (json["filter"]["steepness"].toString(), "Steep");
+    EXPECT_NEAR (static_cast<double> (json["filter"]["cutoffPercent"]), 42.4, 1.0e-9);
+    EXPECT_TRUE (json["clipStage"].hasProperty ("maxPeakReductionDb"));
+
+    // Digital silence has no level in dB.
+    RenderReport silent;
+    EXPECT_TRUE (juce::JSON::parse (silent.toJson())["output"]["truePeakDbtp"].isVoid());
+}
+
+TEST (CliTruePeakMeter, FindsThePeakBetweenSamplesAndNeverReadsBelowTheSamples)
+{
+    TruePeakMeter meter (1);
+    std::vector<float> samples (4800);
+
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float> (std::sin (juce::MathConstants<double>::halfPi * static_cast<double> (i) + 0.25 * juce::MathConstants<double>::pi));
+
+    const float* channels[] { samples.data() };
+    meter.add (channels, 1, static_cast<int> (samples.size()));
+    meter.finish();
+
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (meter.getTruePeak()), 0.0, 0.3);
+
+    // A lone full-scale click: the interpolation filter's phases all miss its
+    // centre, but the reading is never below the sample itself.
+    TruePeakMeter clickMeter (1);
+    const float click[] { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+    const float* clickChannels[] { click };
+    clickMeter.add (clickChannels, 1, 5);
+    clickMeter.finish();
+    EXPECT_GE (clickMeter.getTruePeak(), 1.0);
+}
+
+TEST_F (CliRender, StateFileIsReadBeforeTheSettingsAndSavedAfterThem)
+{
+    const auto inputPath = inputFile ("in.wav", noise (1, 600, 0.5f));
+    auto first = request (inputPath, "a.wav", { "clipLevel=-6.5", "mode=Hard Clip" });
+    first.saveStateFile = folder.file ("first.state");
+    render (first);
+
+    auto second = request (inputPath, "b.wav", { "mode=0" });
+    second.stateFile = folder.file ("first.state");
+    second.saveStateFile = folder.file ("second.state");
+    render (second);
+
+    TarveloAudioProcessor restored;
+    ASSERT_TRUE (StateFile::load (restored, folder.file ("second.state")).wasOk());
+    EXPECT_FLOAT_EQ (ParameterAccess::value (restored.apvts, ParamID::clipLevel), -6.5f);
+    EXPECT_EQ (ParameterAccess::choice (restored.apvts, ParamID::mode), 0);
+    EXPECT_TRUE (ParameterAccess::isOn (restored.apvts, ParamID::silenceBypass)); // as set, not as the flush left it
+
+    folder.file ("junk.state").replaceWithText ("<PARAMETERS/>");
+    EXPECT_TRUE (StateFile::load (restored, folder.file ("junk.state")).getErrorMessage().contains ("is not a saved Tarvelo state"));
+}
+
+TEST_F (CliRender, DemoSignalDrivesTheClipper)
+{
+    RenderRequest demo;
+    demo.useDemoSignal = true;
+    demo.output = folder.file ("demo.wav");
+    demo.report = true;
+    const auto report = render (demo);
+    const auto output = read (demo.output);
+
+    EXPECT_EQ (output.samples.getNumChannels(), 2);
+    EXPECT_EQ (output.samples.getNumSamples(), static_cast<int> (DemoSignal::demoSampleRate * DemoSignal::demoSeconds));
+    EXPECT_EQ (output.sampleRate, DemoSignal::demoSampleRate);
+    EXPECT_GT (juce::Decibels::gainToDecibels (report.inputPeak), 0.0f); // well above the default -3 dB clip level
+    EXPECT_EQ (report.oversampling, "x64");
+    EXPECT_GT (report.maxPeakReductionDb, 1.0f);
+    EXPECT_LT (report.outputPeak, report.inputPeak);
+}
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "tarvelo-cli/RenderRequest.h"
+
+// The command and its options, read from the program's arguments.
+class CommandLine
+{
+public:
+    enum class Command
+    {
+        help,
+        version,
+        params,
+        render,
+        demo
+    };
+
+    // Reads the arguments after the program name. Relative paths are taken from
+    // the working directory.
+    static juce::Result parse (const juce::StringArray& arguments, CommandLine& result);
+
+    static juce::String usage();
+
+    Command command = Command::help;
+    bool json = false;
+    RenderRequest request;
+};

@@ -1,0 +1,98 @@
+#include "engine/TarveloAudioProcessor.h"
+#include "tarvelo-cli/CommandLine.h"
+#include "tarvelo-cli/ParameterCatalogue.h"
+#include "tarvelo-cli/ProgressBar.h"
+#include "tarvelo-cli/RenderJob.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+std::atomic<bool> interrupted { false };
+
+extern "C" void onInterrupt (int)
+{
+    interrupted.store (true);
+}
+
+void printLine (std::FILE* stream, const juce::String& text)
+{
+    std::fprintf (stream, "%s\n", text.toRawUTF8());
+}
+
+int fail (const juce::Result& result, int exitCode)
+{
+    printLine (stderr, "tarvelo-cli: " + result.getErrorMessage().replaceCharacters ("\r\n", "  "));
+    return exitCode;
+}
+
+int render (const RenderRequest& request)
+{
+    // An interrupted render stops at the next block and cleans up after itself.
+    std::signal (SIGINT, onInterrupt);
+    std::signal (SIGTERM, onInterrupt);
+
+    ProgressBar progressBar (stderr, isatty (STDERR_FILENO) != 0);
+    RenderReport report;
+    const auto result = RenderJob::run (request, report, interrupted,
+                                        [&progressBar] (double fraction) { progressBar.update (fraction); });
+    progressBar.finish();
+
+    if (result.failed())
+        return fail (result, interrupted.load() ? 130 : 1);
+
+    if (report.outputSamplesAboveFullScale > 0 && ! report.outputIsFloatingPoint)
+        printLine (stderr, "tarvelo-cli: warning: " + juce::String (report.outputSamplesAboveFullScale)
+                               + " samples above 0 dBFS were clipped by the " + juce::String (report.outputBitsPerSample)
+                               + "-bit output");
+
+    if (request.report)
+        printLine (stdout, report.toJson());
+
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // The processor's parameter state relies on the framework's message manager.
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    CommandLine commandLine;
+
+    if (auto parsed = CommandLine::parse (arguments, commandLine); parsed.failed())
+        return fail (parsed, 2);
+
+    switch (commandLine.command)
+    {
+        case CommandLine::Command::help:
+            printLine (arguments.isEmpty() ? stderr : stdout, CommandLine::usage());
+            return arguments.isEmpty() ? 2 : 0;
+
+        case CommandLine::Command::version:
+            printLine (stdout, "tarvelo-cli " + juce::String (JucePlugin_VersionString));
+            return 0;
+
+        case CommandLine::Command::params:
+        {
+            TarveloAudioProcessor processor;
+            printLine (stdout, commandLine.json ? ParameterCatalogue::asJson (processor)
+                                                : ParameterCatalogue::asTable (processor).trimEnd());
+            return 0;
+        }
+
+        case CommandLine::Command::render:
+        case CommandLine::Command::demo:
+            return render (commandLine.request);
+    }
+
+    return 0;
+}

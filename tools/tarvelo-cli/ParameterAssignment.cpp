@@ -1,0 +1,153 @@
+#include "tarvelo-cli/ParameterAssignment.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// The whole text must be one finite number; strtod alone would accept "3dB".
+bool parseNumber (const juce::String& text, double& result)
+{
+    const auto utf8 = text.trim().toStdString();
+
+    if (utf8.empty())
+        return false;
+
+    char* end = nullptr;
+    errno = 0;
+    result = std::strtod (utf8.c_str(), &end);
+
+    return errno == 0 && end == utf8.c_str() + utf8.size() && std::isfinite (result);
+}
+
+bool parseIndex (const juce::String& text, int& result)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || trimmed.length() > 6 || ! trimmed.containsOnly ("0123456789"))
+        return false;
+
+    result = trimmed.getIntValue();
+    return true;
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+juce::Result applyFloat (juce::AudioParameterFloat& parameter, const juce::String& text)
+{
+    const auto& range = parameter.getNormalisableRange();
+    const auto id = parameter.getParameterID();
+    double value = 0.0;
+
+    if (! parseNumber (text, value))
+        return juce::Result::fail (id + " takes a number from " + ParameterAssignment::describeAcceptedValues (parameter)
+                                   + ", not " + quoted (text));
+
+    if (value < static_cast<double> (range.start) || value > static_cast<double> (range.end))
+        return juce::Result::fail (id + " " + text.trim() + " is outside its range "
+                                   + ParameterAssignment::describeAcceptedValues (parameter));
+
+    parameter.setValueNotifyingHost (range.convertTo0to1 (static_cast<float> (value)));
+    return juce::Result::ok();
+}
+
+juce::Result applyChoice (juce::AudioParameterChoice& parameter, const juce::String& text)
+{
+    auto index = parameter.choices.indexOf (text.trim(), true);
+
+    if (index < 0 && (! parseIndex (text, index) || index >= parameter.choices.size()))
+        return juce::Result::fail (parameter.getParameterID() + " takes "
+                                   + ParameterAssignment::describeAcceptedValues (parameter) + ", not " + quoted (text));
+
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (static_cast<float> (index)));
+    return juce::Result::ok();
+}
+
+juce::Result applySwitch (juce::AudioParameterBool& parameter, const juce::String& text)
+{
+    const auto word = text.trim().toLowerCase();
+    const auto on = word == "on" || word == "true" || word == "1";
+    const auto off = word == "off" || word == "false" || word == "0";
+
+    if (! on && ! off)
+        return juce::Result::fail (parameter.getParameterID() + " takes "
+                                   + ParameterAssignment::describeAcceptedValues (parameter) + ", not " + quoted (text));
+
+    parameter.setValueNotifyingHost (on ? 1.0f : 0.0f);
+    return juce::Result::ok();
+}
+
+juce::StringArray identifiers (juce::AudioProcessor& processor)
+{
+    juce::StringArray result;
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            result.add (ranged->getParameterID());
+
+    return result;
+}
+} // namespace
+
+namespace ParameterAssignment
+{
+juce::RangedAudioParameter* find (juce::AudioProcessor& processor, const juce::String& identifier)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->getParameterID() == identifier)
+                return ranged;
+
+    return nullptr;
+}
+
+juce::String describeAcceptedValues (const juce::RangedAudioParameter& parameter)
+{
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+    {
+        juce::StringArray texts;
+
+        for (const auto& text : choice->choices)
+            texts.add (quoted (text));
+
+        return "one of " + texts.joinIntoString (", ") + " or an index 0 to " + juce::String (choice->choices.size() - 1);
+    }
+
+    if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+        return "on/off, true/false or 1/0";
+
+    const auto unit = parameter.getLabel();
+    return parameter.getText (0.0f, 64) + " to " + parameter.getText (1.0f, 64) + (unit.isNotEmpty() ? " " + unit : juce::String());
+}
+
+juce::Result apply (juce::AudioProcessor& processor, const juce::String& assignment)
+{
+    const auto equals = assignment.indexOfChar ('=');
+
+    if (equals <= 0)
+        return juce::Result::fail ("--set takes ID=VALUE, not " + quoted (assignment));
+
+    const auto identifier = assignment.substring (0, equals).trim();
+    const auto value = assignment.substring (equals + 1);
+    auto* parameter = find (processor, identifier);
+
+    if (parameter == nullptr)
+        return juce::Result::fail ("unknown parameter " + quoted (identifier) + "; the parameters are "
+                                   + identifiers (processor).joinIntoString (", "));
+
+    if (auto* floating = dynamic_cast<juce::AudioParameterFloat*> (parameter))
+        return applyFloat (*floating, value);
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+        return applyChoice (*choice, value);
+
+    if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (parameter))
+        return applySwitch (*toggle, value);
+
+    return juce::Result::fail ("parameter " + quoted (identifier) + " cannot be set from the command line");
+}
+} // namespace ParameterAssignment

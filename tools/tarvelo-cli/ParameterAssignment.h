@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// A "--set ID=VALUE" from the command line, given in the parameter's own
+// terms: a number for a float (snapped to its step as the parameter snaps), a
+// choice by its text or index, a switch as on/off, true/false or 1/0.
+// Nothing is clamped: a value the parameter cannot take is an error whose
+// message names what it can take.
+namespace ParameterAssignment
+{
+juce::Result apply (juce::AudioProcessor& processor, const juce::String& assignment);
+
+// The processor's parameter with this identifier, or nullptr.
+juce::RangedAudioParameter* find (juce::AudioProcessor& processor, const juce::String& identifier);
+
+// "-24.00 to 24.00 dB", "\"x1\", \"x2\" ... or an index 0 to 6", "on or off".
+juce::String describeAcceptedValues (const juce::RangedAudioParameter& parameter);
+} // namespace ParameterAssignment

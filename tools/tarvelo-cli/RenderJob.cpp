@@ -1,0 +1,162 @@
+#include "tarvelo-cli/RenderJob.h"
+
+#include "engine/TarveloAudioProcessor.h"
+#include "tarvelo-cli/DemoSignal.h"
+#include "tarvelo-cli/OutputAudioFile.h"
+#include "tarvelo-cli/ParameterAssignment.h"
+#include "tarvelo-cli/Renderer.h"
+#include "tarvelo-cli/StateFile.h"
+
+#include <optional>
+
+namespace
+{
+juce::String quoted (const juce::File& file)
+{
+    return "\"" + file.getFullPathName() + "\"";
+}
+
+juce::Result checkFiles (const RenderRequest& request)
+{
+    if (! request.useDemoSignal)
+    {
+        if (request.input.isDirectory())
+            return juce::Result::fail ("the input " + quoted (request.input) + " is a folder");
+
+        if (! request.input.existsAsFile())
+            return juce::Result::fail ("input file not found: " + quoted (request.input));
+
+        if (OutputAudioFile::isSameFile (request.input, request.output))
+            return juce::Result::fail ("the output " + quoted (request.output) + " is the input file; choose another output file");
+    }
+
+    if (request.saveStateFile != juce::File())
+    {
+        if (OutputAudioFile::isSameFile (request.saveStateFile, request.output)
+            || (! request.useDemoSignal && OutputAudioFile::isSameFile (request.saveStateFile, request.input)))
+            return juce::Result::fail ("--save-state must name a file other than the input and the output");
+
+        if (! request.saveStateFile.getParentDirectory().isDirectory())
+            return juce::Result::fail ("folder for --save-state does not exist: "
+                                       + quoted (request.saveStateFile.getParentDirectory()));
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result setUpParameters (TarveloAudioProcessor& processor, const RenderRequest& request)
+{
+    if (request.stateFile != juce::File())
+        if (auto loaded = StateFile::load (processor, request.stateFile); loaded.failed())
+            return loaded;
+
+    for (const auto& assignment : request.assignments)
+        if (auto applied = ParameterAssignment::apply (processor, assignment); applied.failed())
+            return applied;
+
+    return juce::Result::ok();
+}
+
+juce::Result openInput (juce::AudioFormatManager& formats, const RenderRequest& request,
+                        std::unique_ptr<juce::AudioFormatReader>& reader)
+{
+    if (request.useDemoSignal)
+    {
+        reader = std::make_unique<DemoSignal>();
+        return juce::Result::ok();
+    }
+
+    reader.reset (formats.createReaderFor (request.input));
+
+    if (reader == nullptr)
+        return juce::Result::fail ("cannot read " + quoted (request.input)
+                                   + ": not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged");
+
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return juce::Result::fail (quoted (request.input) + " has " + juce::String (reader->numChannels)
+                                   + " channels; only mono and stereo files can be rendered");
+
+    if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+        return juce::Result::fail ("cannot read " + quoted (request.input) + ": its header is damaged");
+
+    return juce::Result::ok();
+}
+
+// The saved state goes beside its target under a temporary name first, so it
+// appears only once the render has succeeded.
+juce::Result prepareStateFile (TarveloAudioProcessor& processor, const juce::File& target,
+                               std::optional<juce::TemporaryFile>& pending)
+{
+    if (target == juce::File())
+        return juce::Result::ok();
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    pending.emplace (target, juce::TemporaryFile::useHiddenFile);
+
+    if (! pending->getFile().replaceWithData (state.getData(), state.getSize()))
+        return juce::Result::fail ("cannot write the state file " + quoted (target));
+
+    return juce::Result::ok();
+}
+} // namespace
+
+namespace RenderJob
+{
+juce::Result run (const RenderRequest& request, RenderReport& report, const std::atomic<bool>& cancelled,
+                  const std::function<void (double)>& progress)
+{
+    if (auto checked = checkFiles (request); checked.failed())
+        return checked;
+
+    auto processor = std::make_unique<TarveloAudioProcessor>();
+
+    if (auto parameters = setUpParameters (*processor, request); parameters.failed())
+        return parameters;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (auto opened = openInput (formats, request, reader); opened.failed())
+        return opened;
+
+    // Taken before rendering: the render switches settings for its own ends.
+    std::optional<juce::TemporaryFile> pendingState;
+
+    if (auto state = prepareStateFile (*processor, request.saveStateFile, pendingState); state.failed())
+        return state;
+
+    OutputAudioFile output (request.output);
+
+    if (auto opened = output.open (formats, reader->sampleRate, static_cast<int> (reader->numChannels),
+                                   static_cast<int> (reader->bitsPerSample), reader->usesFloatingPointData);
+        opened.failed())
+        return opened;
+
+    Renderer::Options options;
+    options.blockSize = request.blockSize;
+    options.realtime = request.realtime;
+    options.compensateLatency = request.compensateLatency;
+    options.measureTruePeak = request.report;
+    Renderer renderer (*processor, options);
+
+    if (auto rendered = renderer.render (*reader, output.getWriter(), report, cancelled, progress); rendered.failed())
+        return rendered;
+
+    report.inputName = request.useDemoSignal ? juce::String ("(built-in demo signal)") : request.input.getFullPathName();
+    report.outputPath = request.output.getFullPathName();
+    report.outputFormat = output.getFormatName();
+    report.outputBitsPerSample = static_cast<int> (output.getWriter().getBitsPerSample());
+    report.outputIsFloatingPoint = output.getWriter().isFloatingPoint();
+
+    // The state first: a failure after the output is in place would leave it behind.
+    if (pendingState.has_value() && ! pendingState->overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot move the state file into place as " + quoted (request.saveStateFile));
+
+    if (auto committed = output.commit(); committed.failed())
+        return committed;
+
+    return juce::Result::ok();
+}
+} // namespace RenderJob

@@ -1,0 +1,74 @@
+#include "tarvelo-cli/RenderReport.h"
+
+#include <cmath>
+
+namespace
+{
+// Digital silence has no level in dB; JSON has no infinity, so it is null.
+juce::var decibels (double linear)
+{
+    if (! (linear > 0.0))
+        return {};
+
+    return std::round (2000.0 * std::log10 (linear)) / 100.0;
+}
+
+double rounded (double value, double unit)
+{
+    return std::round (value / unit) * unit;
+}
+
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* result = new juce::DynamicObject();
+
+    for (const auto& [name, value] : properties)
+        result->setProperty (name, value);
+
+    return juce::var (result);
+}
+} // namespace
+
+juce::var RenderReport::toVar() const
+{
+    const auto input = object ({ { "file", inputName },
+                                 { "sampleRate", sampleRate },
+                                 { "channels", numChannels },
+                                 { "lengthSamples", inputLengthSamples },
+                                 { "peakDbfs", decibels (inputPeak) },
+                                 { "rmsDbfs", decibels (inputRms) } });
+
+    const auto output = object ({ { "file", outputPath },
+                                  { "format", outputFormat },
+                                  { "bitsPerSample", outputBitsPerSample },
+                                  { "floatingPoint", outputIsFloatingPoint },
+                                  { "lengthSamples", outputLengthSamples },
+                                  { "peakDbfs", decibels (outputPeak) },
+                                  { "rmsDbfs", decibels (outputRms) },
+                                  { "truePeakDbtp", decibels (outputTruePeak) },
+                                  { "samplesAboveFullScale", outputSamplesAboveFullScale } });
+
+    const auto clipStage = object ({ { "maxPeakReductionDb", rounded (maxPeakReductionDb, 0.01) },
+                                     { "maxRmsReductionDb", rounded (maxRmsReductionDb, 0.01) } });
+
+    const auto filter = object ({ { "type", filterType },
+                                  { "steepness", filterSteepness },
+                                  { "cutoffPercent", rounded (filterCutoffPercent, 0.1) } });
+
+    return object ({ { "input", input },
+                     { "output", output },
+                     { "clipStage", clipStage },
+                     { "latencySamples", latencySamples },
+                     { "latencyCompensated", latencyCompensated },
+                     { "processing", realtime ? "realtime" : "offline" },
+                     { "blockSize", blockSize },
+                     { "oversampling", oversampling },
+                     { "oversamplingFactor", oversamplingFactor },
+                     { "filter", filter },
+                     { "renderSeconds", rounded (renderSeconds, 0.001) } });
+}
+
+juce::String RenderReport::toJson() const
+{
+    return juce::JSON::toString (toVar(), juce::JSON::FormatOptions().withSpacing (juce::JSON::Spacing::multiLine).withMaxDecimalPlaces (6));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What a render measured and what it ran with, printed as one JSON object by
+// --report. Levels are linear here; the JSON gives them in dB.
+struct RenderReport
+{
+    juce::String inputName;
+    juce::String outputPath;
+    juce::String outputFormat;
+    int outputBitsPerSample = 0;
+    bool outputIsFloatingPoint = false;
+
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    juce::int64 inputLengthSamples = 0;
+    juce::int64 outputLengthSamples = 0;
+
+    float inputPeak = 0.0f;
+    double inputRms = 0.0;
+    float outputPeak = 0.0f;
+    double outputRms = 0.0;
+    double outputTruePeak = 0.0;
+    juce::int64 outputSamplesAboveFullScale = 0;
+
+    float maxPeakReductionDb = 0.0f;
+    float maxRmsReductionDb = 0.0f;
+
+    int latencySamples = 0;
+    bool latencyCompensated = true;
+    bool realtime = false;
+    int blockSize = 0;
+    juce::String oversampling;      // the choice in effect, e.g. "x64"
+    int oversamplingFactor = 1;
+    juce::String filterType;
+    juce::String filterSteepness;
+    float filterCutoffPercent = 0.0f;
+    double renderSeconds = 0.0;
+
+    juce::var toVar() const;
+    juce::String toJson() const;
+};

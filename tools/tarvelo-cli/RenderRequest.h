@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What one render is asked to do, as the command line gave it.
+struct RenderRequest
+{
+    juce::File input;              // unused when useDemoSignal is set
+    bool useDemoSignal = false;
+    juce::File output;
+    juce::StringArray assignments; // "ID=VALUE", applied in order after the state file
+    juce::File stateFile;          // none when it is juce::File()
+    juce::File saveStateFile;      // none when it is juce::File()
+    bool realtime = false;
+    int blockSize = 512;
+    bool compensateLatency = true;
+    bool report = false;
+};

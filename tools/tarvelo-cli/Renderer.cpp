@@ -1,0 +1,173 @@
+#include "tarvelo-cli/Renderer.h"
+
+#include "engine/ParameterAccess.h"
+#include "tarvelo-cli/SignalStatistics.h"
+#include "tarvelo-cli/TruePeakMeter.h"
+
+#include <algorithm>
+
+namespace
+{
+juce::String currentText (TarveloAudioProcessor& processor, const char* id)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
+}
+
+// Switches a parameter to a value for a while and back when it goes.
+class TemporaryParameterValue
+{
+public:
+    explicit TemporaryParameterValue (juce::RangedAudioParameter* p) : parameter (p), original (p->getValue()) {}
+    ~TemporaryParameterValue() { parameter->setValueNotifyingHost (original); }
+    void set (float normalised) { parameter->setValueNotifyingHost (normalised); }
+
+private:
+    juce::RangedAudioParameter* parameter;
+    float original;
+};
+} // namespace
+
+Renderer::Renderer (TarveloAudioProcessor& p, const Options& o)
+    : processor (p), options (o)
+{
+    jassert (options.blockSize > 0);
+}
+
+juce::Result Renderer::prepare (double sampleRate, int numChannels)
+{
+    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+
+    if (! processor.setBusesLayout (layout))
+        return juce::Result::fail ("the processor does not take " + juce::String (numChannels) + " channel(s)");
+
+    processor.setNonRealtime (! options.realtime);
+    processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    processor.prepareToPlay (sampleRate, options.blockSize);
+    return juce::Result::ok();
+}
+
+void Renderer::describeSettings (RenderReport& report) const
+{
+    const auto oversamplingId = options.realtime ? ParamID::oversamplingRT : ParamID::oversamplingOffline;
+    const auto stages = juce::jlimit (0, 6, ParameterAccess::choice (processor.apvts, oversamplingId));
+
+    report.realtime = options.realtime;
+    report.blockSize = options.blockSize;
+    report.oversampling = currentText (processor, oversamplingId);
+    report.oversamplingFactor = 1 << stages;
+    report.filterType = currentText (processor, ParamID::filterType);
+    report.filterSteepness = currentText (processor, ParamID::filterSteepness);
+    report.filterCutoffPercent = ParameterAccess::value (processor.apvts, ParamID::filterCutoff);
+}
+
+juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer, RenderReport& report,
+                               const std::atomic<bool>& cancelled, const std::function<void (double)>& progress)
+{
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    const auto numChannels = static_cast<int> (reader.numChannels);
+
+    if (numChannels < 1 || numChannels > 2)
+        return juce::Result::fail ("only mono and stereo can be rendered, not " + juce::String (numChannels) + " channels");
+
+    if (auto prepared = prepare (reader.sampleRate, numChannels); prepared.failed())
+        return prepared;
+
+    const auto latency = processor.getLatencySamples();
+    const auto inputLength = reader.lengthInSamples;
+    const auto processedLength = inputLength + latency; // the input, then silence to flush the filters
+    const juce::int64 dropped = options.compensateLatency ? latency : 0;
+
+    juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
+    juce::MidiBuffer midi;
+    SignalStatistics inputLevels, outputLevels;
+    TruePeakMeter truePeak (numChannels);
+    TemporaryParameterValue silenceBypass (processor.apvts.getParameter (ParamID::silenceBypass));
+    auto previousBlockCarriedAudio = false;
+    auto maxPeakReduction = 0.0f;
+    auto maxRmsReduction = 0.0f;
+
+    for (juce::int64 position = 0; position < processedLength;)
+    {
+        if (cancelled.load())
+            return juce::Result::fail ("interrupted");
+
+        const auto numSamples = static_cast<int> (std::min<juce::int64> (options.blockSize, processedLength - position));
+        const auto numFromInput = static_cast<int> (std::clamp<juce::int64> (inputLength - position, 0, numSamples));
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numSamples);
+        block.clear();
+
+        if (numFromInput > 0)
+        {
+            if (! reader.read (block.getArrayOfWritePointers(), numChannels, position, numFromInput))
+                return juce::Result::fail ("cannot read the input at sample " + juce::String (position));
+
+            inputLevels.add (block.getArrayOfReadPointers(), numChannels, numFromInput);
+        }
+
+        // A flush block is pure silence, which the silence bypass would pass
+        // untouched, dropping the last latency's worth of the signal still in
+        // the filters. If the signal reached the end of the input, the filters
+        // are run out.
+        if (numFromInput == 0 && previousBlockCarriedAudio)
+            silenceBypass.set (0.0f);
+
+        previousBlockCarriedAudio = block.getMagnitude (0, numSamples) >= silenceThreshold;
+
+        processor.processBlock (block, midi);
+
+        if (processor.getLatencySamples() != latency)
+            return juce::Result::fail ("the processor's latency changed during the render");
+
+        maxPeakReduction = juce::jmax (maxPeakReduction, processor.peakReductionDb.load());
+        maxRmsReduction = juce::jmax (maxRmsReduction, processor.rmsReductionDb.load());
+
+        const auto skip = static_cast<int> (std::clamp<juce::int64> (dropped - position, 0, numSamples));
+        const auto numToWrite = numSamples - skip;
+
+        if (numToWrite > 0)
+        {
+            const float* channels[2] {};
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                channels[channel] = block.getReadPointer (channel, skip);
+
+            if (! writer.writeFromFloatArrays (channels, numChannels, numToWrite))
+                return juce::Result::fail ("cannot write the output (is the disk full?)");
+
+            outputLevels.add (channels, numChannels, numToWrite);
+
+            if (options.measureTruePeak)
+                truePeak.add (channels, numChannels, numToWrite);
+        }
+
+        position += numSamples;
+
+        if (progress)
+            progress (static_cast<double> (position) / static_cast<double> (processedLength));
+    }
+
+    processor.releaseResources();
+    truePeak.finish();
+
+    report.sampleRate = reader.sampleRate;
+    report.numChannels = numChannels;
+    report.inputLengthSamples = inputLength;
+    report.outputLengthSamples = processedLength - dropped;
+    report.inputPeak = inputLevels.getPeak();
+    report.inputRms = inputLevels.getRms();
+    report.outputPeak = outputLevels.getPeak();
+    report.outputRms = outputLevels.getRms();
+    report.outputTruePeak = truePeak.getTruePeak();
+    report.outputSamplesAboveFullScale = outputLevels.getSamplesAboveFullScale();
+    report.maxPeakReductionDb = maxPeakReduction;
+    report.maxRmsReductionDb = maxRmsReduction;
+    report.latencySamples = latency;
+    report.latencyCompensated = options.compensateLatency;
+    describeSettings (report);
+    report.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+    return juce::Result::ok();
+}

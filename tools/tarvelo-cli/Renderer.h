@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/TarveloAudioProcessor.h"
+#include "tarvelo-cli/RenderReport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <functional>
+
+// Hosts the processor for one offline render, as a host does: the bus layout
+// of the file, non-real-time mode unless asked otherwise, prepareToPlay with
+// the file's sample rate, then blocks of at most blockSize samples streamed
+// from the reader through the processor into the writer. Nothing but one
+// block is held in memory.
+//
+// With latency compensation the output lines up with the input sample for
+// sample and has its length: the processor's first getLatencySamples()
+// samples are dropped and the input is followed by as many samples of silence
+// to flush the filters. Without it the leading delay is kept and the output is
+// that much longer, so nothing of the signal is lost either way.
+class Renderer
+{
+public:
+    struct Options
+    {
+        int blockSize = 512;
+        bool realtime = false;
+        bool compensateLatency = true;
+        bool measureTruePeak = true; // the costliest figure of the report
+    };
+
+    Renderer (TarveloAudioProcessor& processor, const Options& options);
+
+    // progress gets the fraction done after every block.
+    juce::Result render (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer, RenderReport& report,
+                         const std::atomic<bool>& cancelled, const std::function<void (double)>& progress);
+
+    // Blocks whose largest sample is below this pass the processor's silence
+    // bypass untouched (the processor's own test of a silent block).
+    static constexpr float silenceThreshold = 5.6e-10f;
+
+private:
+    juce::Result prepare (double sampleRate, int numChannels);
+    void describeSettings (RenderReport& report) const;
+
+    TarveloAudioProcessor& processor;
+    Options options;
+};
