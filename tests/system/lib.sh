@@ -75,7 +75,7 @@ start_jackd() {
     command -v jackd >/dev/null || skip "jackd (jackd2) is not installed"
     command -v jack_lsp >/dev/null || skip "jack_lsp (jackd2) is not installed"
     export JACK_DEFAULT_SERVER="tarvelo-test-$$-$RANDOM"
-    export JACK_NO_AUDIO_RESERVATION=1
+    export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
     jackd --no-realtime --name "$JACK_DEFAULT_SERVER" --sync --timeout 5000 \
           -d dummy -r 48000 -p 512 >"$tarvelo_work/jackd.log" 2>&1 &
     local pid=$! i
@@ -88,14 +88,16 @@ start_jackd() {
     skip "jackd did not come up within 10 s: $(tail -n 5 "$tarvelo_work/jackd.log")"
 }
 
-# Waits up to $2 seconds for JACK port $1 to exist.
-wait_for_jack_port() {
-    local port=$1 limit=$2 i
+# Waits up to $3 seconds for a line starting with $2 in file $1, written by
+# process $4; fails when the process ends without writing it.
+wait_for_line() {
+    local file=$1 start=$2 limit=$3 pid=$4 i
     for ((i = 0; i < limit * 10; i++)); do
-        jack_lsp 2>/dev/null | grep -qxF "$port" && return 0
+        grep -q "^$start" "$file" 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || fail "process $pid ended before it wrote \"$start\": $(tail -n 5 "$file")"
         sleep 0.1
     done
-    return 1
+    fail "process $pid did not write \"$start\" within ${limit}s"
 }
 
 # Prints the value of key $1 from a line of key=value pairs on stdin.

@@ -23,19 +23,27 @@ settings=(mode=0 clipLevel=-8 oversamplingRT=3 filterSteepness=0 ceilingLevel=-0
 controls=()
 for setting in "${settings[@]}"; do controls+=(-c "tarveloaudio_tarvelo_$setting"); done
 
+# The probe opens its JACK clients before jalv opens its own, then waits for
+# jalv's ports, records them and, as a reference, what it played.
+"$probe" --play in.wav --to tarvelo-lv2:audio_in_1,tarvelo-lv2:audio_in_2 --record rec.wav \
+         --from tarvelo-lv2:audio_out_1,tarvelo-lv2:audio_out_2,jack-probe-play:out_1,jack-probe-play:out_2 \
+         --timeout 30 >probe.log 2>&1 &
+probe_pid=$!
+tarvelo_pids+=("$probe_pid")
+wait_for_line probe.log ready 20 "$probe_pid"
+
 # jalv reads commands from its standard input and quits at its end: a pipe
-# held open here keeps it running until the test is done with it.
+# held open here keeps it running until the test is done with it. Without a
+# UI (-s finds none it can show) jalv would not pass the -c values on to the
+# plug-in's parameters.
 mkfifo jalv.in
-jalv -n tarvelo-lv2 -x "${controls[@]}" "$uri" <jalv.in >jalv.log 2>&1 &
+jalv -n tarvelo-lv2 -x -s "${controls[@]}" "$uri" <jalv.in >jalv.log 2>&1 &
 jalv_pid=$!
 tarvelo_pids+=("$jalv_pid")
 exec {jalv_in}>jalv.in
-wait_for_jack_port tarvelo-lv2:audio_out_2 30 || fail "jalv opened no JACK ports; log: $(tail -n 20 jalv.log)"
 
-"$probe" --play in.wav --to tarvelo-lv2:audio_in_1,tarvelo-lv2:audio_in_2 --record rec.wav \
-         --from tarvelo-lv2:audio_out_1,tarvelo-lv2:audio_out_2,jack-probe-play:out_1,jack-probe-play:out_2 --timeout 30 \
-    || fail "the JACK probe failed (exit $?)"
-
+wait "$probe_pid" || fail "the JACK probe failed: $(tail -n 5 probe.log); jalv log: $(tail -n 20 jalv.log)"
+cat probe.log
 exec {jalv_in}>&-
 wait_for_exit "$jalv_pid" 10 || fail "jalv did not exit cleanly; log: $(tail -n 20 jalv.log)"
 

@@ -37,12 +37,12 @@ latency=$("$state_tool" latency "$settings" 48000 512) || fail "could not work o
 app_pid=$!
 tarvelo_pids+=("$app_pid")
 window=$(wait_for_window Tarvelo 60) || fail "no window titled Tarvelo; app log: $(tail -n 20 app.log)"
-wait_for_jack_port Tarvelo:out_2 30 || fail "the app opened no JACK ports; ports: $(jack_lsp | tr '\n' ' ') app log: $(tail -n 20 app.log)"
 
-# The probe records the app's outputs and, as a reference, what it played.
+# The app has opened its audio device before its window appears. The probe
+# records the app's outputs and, as a reference, what it played.
 "$probe" --play in.wav --to Tarvelo:in_1,Tarvelo:in_2 --record rec.wav \
          --from Tarvelo:out_1,Tarvelo:out_2,jack-probe-play:out_1,jack-probe-play:out_2 --timeout 30 \
-    || fail "the JACK probe failed (exit $?)"
+    || fail "the JACK probe failed (exit $?); app log: $(tail -n 20 app.log)"
 
 reference=$("$signal_tool" compare in.wav 0,1 rec.wav 2,3 --max-lag 4096) || fail "could not compare the reference"
 [ "$(field lag <<<"$reference")" = 0 ] && [ "$(field max_difference <<<"$reference")" = 0.000e+00 ] \

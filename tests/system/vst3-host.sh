@@ -27,7 +27,9 @@ done
 result=$("$signal_tool" compare cli.wav 0,1 vst3.wav 0,1 --max-lag 4096) || fail "could not compare the renders"
 echo "VST3 against tarvelo-cli: $result"
 [ "$(field lag <<<"$result")" = 0 ] || fail "the VST3 render is shifted against the in-process render: $result"
-[ "$(field frames <<<"$result")" = "$(field of <<<"$result")" ] || fail "the VST3 render is shorter than the in-process render: $result"
+# The renderer also flushes the latency's worth of tail; the host renders the input's length.
+[ "$(field frames <<<"$result")" = "$("$signal_tool" peak in.wav 0,1 | field frames)" ] \
+    || fail "the renders do not overlap over the whole input: $result"
 holds "$(field max_difference <<<"$result") <= 1e-6" || fail "the VST3 render differs from the in-process render: $result"
 holds "$(field correlation <<<"$result") > 0.99" || fail "the VST3 render does not follow the in-process render: $result"
 echo "the VST3 bundle renders like the in-process processor"

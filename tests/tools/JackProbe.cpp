@@ -4,6 +4,8 @@
 //   jack-probe --play IN --to PORT[,PORT...] --record OUT --from PORT[,PORT...]
 //              [--tail SECONDS] [--timeout SECONDS] [--name CLIENT]
 //
+// It opens its clients first and prints a line starting "ready"; then it
+// waits for the named ports, so the host under test may start after that.
 // Two clients take part. CLIENT-play sends channel i of IN to the i-th --to
 // port; CLIENT-rec records the --from ports, one channel each, for the length
 // of IN plus the tail, and writes them to OUT as 32-bit float WAV. Recording
@@ -13,8 +15,13 @@
 // ...) as a reference guarantees it, and gives the recording an exact copy of
 // what was played.
 //
+// The xruns the server reports during the run are counted and printed. On a
+// server in synchronous mode (jackd --sync) they only mean that a cycle ended
+// late, and the recording stays whole; on an asynchronous one they can leave
+// gaps, which a recorded reference shows.
+//
 // Exit status: 0 done, 1 bad arguments or files, 2 no JACK server, 3 the run
-// failed (ports missing, timeout, xrun, server gone).
+// failed (ports missing, timeout, server gone).
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -38,10 +45,30 @@ int fail (int code, const juce::String& message)
     return code;
 }
 
-// What the two process callbacks share with the main thread. The play
-// callback owns playPosition, the record callback recordPosition's writes.
+struct ProbeOptions
+{
+    juce::String playPath, recordPath, clientName { "jack-probe" };
+    juce::StringArray targets, sources;
+    double tailSeconds = 0.5, timeoutSeconds = 20.0;
+};
+
+// The two clients and what their process callbacks share with the main
+// thread. The play callback alone touches playPosition; the record callback
+// alone writes recordPosition. The clients close with the session.
 struct ProbeSession
 {
+    ~ProbeSession()
+    {
+        for (auto* client : { playClient, recordClient })
+        {
+            if (client != nullptr)
+            {
+                jack_deactivate (client);
+                jack_client_close (client);
+            }
+        }
+    }
+
     jack_client_t* playClient = nullptr;
     jack_client_t* recordClient = nullptr;
     std::vector<jack_port_t*> playPorts, recordPorts;
@@ -180,103 +207,52 @@ bool waitFor (double timeoutSeconds, const std::function<bool()>& condition)
     return true;
 }
 
-void closeClients (ProbeSession& session)
+// Fills options from the arguments; an empty result means they are sound.
+juce::String parseOptions (const juce::StringArray& args, ProbeOptions& options)
 {
-    for (auto* client : { session.playClient, session.recordClient })
-    {
-        if (client != nullptr)
-        {
-            jack_deactivate (client);
-            jack_client_close (client);
-        }
-    }
-
-    session.playClient = session.recordClient = nullptr;
-}
-
-int run (const juce::StringArray& args)
-{
-    juce::String playPath, recordPath, clientName ("jack-probe");
-    juce::StringArray targets, sources;
-    double tailSeconds = 0.5, timeoutSeconds = 20.0;
-
-    for (int i = 0; i < args.size(); ++i)
+    for (int i = 0; i < args.size(); i += 2)
     {
         const auto& option = args[i];
 
         if (i + 1 >= args.size())
-            return fail (exitUsage, option + " needs a value");
+            return option + " needs a value";
 
-        const auto value = args[++i];
+        const auto& value = args[i + 1];
 
-        if (option == "--play")             playPath = value;
-        else if (option == "--record")      recordPath = value;
-        else if (option == "--to")          targets.addTokens (value, ",", {});
-        else if (option == "--from")        sources.addTokens (value, ",", {});
-        else if (option == "--tail")        tailSeconds = value.getDoubleValue();
-        else if (option == "--timeout")     timeoutSeconds = value.getDoubleValue();
-        else if (option == "--name")        clientName = value;
-        else return fail (exitUsage, "unknown option " + option);
+        if (option == "--play")             options.playPath = value;
+        else if (option == "--record")      options.recordPath = value;
+        else if (option == "--to")          options.targets.addTokens (value, ",", {});
+        else if (option == "--from")        options.sources.addTokens (value, ",", {});
+        else if (option == "--tail")        options.tailSeconds = value.getDoubleValue();
+        else if (option == "--timeout")     options.timeoutSeconds = value.getDoubleValue();
+        else if (option == "--name")        options.clientName = value;
+        else return "unknown option " + option;
     }
 
-    targets.removeEmptyStrings();
-    sources.removeEmptyStrings();
+    options.targets.removeEmptyStrings();
+    options.sources.removeEmptyStrings();
 
-    if (playPath.isEmpty() || recordPath.isEmpty() || targets.isEmpty() || sources.isEmpty()
-        || tailSeconds < 0.0 || timeoutSeconds <= 0.0)
-        return fail (exitUsage, "usage: --play IN --to PORTS --record OUT --from PORTS [--tail S] [--timeout S] [--name CLIENT]");
+    if (options.playPath.isEmpty() || options.recordPath.isEmpty() || options.targets.isEmpty() || options.sources.isEmpty()
+        || options.tailSeconds < 0.0 || options.timeoutSeconds <= 0.0)
+        return "usage: --play IN --to PORTS --record OUT --from PORTS [--tail S] [--timeout S] [--name CLIENT]";
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    ProbeSession session;
-    double fileRate = 0.0;
+    return {};
+}
 
-    if (! readAudioFile (cwd.getChildFile (playPath), session.played, fileRate))
-        return fail (exitUsage, "cannot read audio from " + playPath);
-
-    if (session.played.getNumChannels() != targets.size())
-        return fail (exitUsage, playPath + " has " + juce::String (session.played.getNumChannels())
-                                    + " channel(s) for " + juce::String (targets.size()) + " --to port(s)");
-
-    jack_status_t status {};
-    session.playClient = jack_client_open ((clientName + "-play").toRawUTF8(), JackNoStartServer, &status);
-    session.recordClient = jack_client_open ((clientName + "-rec").toRawUTF8(), JackNoStartServer, &status);
-
-    if (session.playClient == nullptr || session.recordClient == nullptr)
-    {
-        closeClients (session);
-        return fail (exitNoServer, "cannot reach the JACK server \"" + juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", "default") + "\"");
-    }
-
-    const auto serverRate = static_cast<double> (jack_get_sample_rate (session.playClient));
-
-    if (! juce::approximatelyEqual (serverRate, fileRate))
-    {
-        closeClients (session);
-        return fail (exitUsage, playPath + " runs at " + juce::String (fileRate) + " Hz, the server at " + juce::String (serverRate) + " Hz");
-    }
-
-    const auto tailFrames = juce::roundToInt (tailSeconds * serverRate);
-    session.recorded.setSize (sources.size(), session.played.getNumSamples() + tailFrames);
-    session.recorded.clear();
-
-    for (int i = 0; i < targets.size(); ++i)
+// Opens, sets up and activates both clients; an empty result means success.
+juce::String startClients (ProbeSession& session, const ProbeOptions& options)
+{
+    for (int i = 0; i < options.targets.size(); ++i)
         session.playPorts.push_back (jack_port_register (session.playClient, ("out_" + juce::String (i + 1)).toRawUTF8(),
                                                          JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
 
-    for (int i = 0; i < sources.size(); ++i)
+    for (int i = 0; i < options.sources.size(); ++i)
         session.recordPorts.push_back (jack_port_register (session.recordClient, ("in_" + juce::String (i + 1)).toRawUTF8(),
                                                            JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
 
-    const auto registered = [] (const std::vector<jack_port_t*>& ports)
-    {
-        return std::find (ports.begin(), ports.end(), nullptr) == ports.end();
-    };
-
-    if (! registered (session.playPorts) || ! registered (session.recordPorts))
-    {
-        closeClients (session);
-        return fail (exitRunFailed, "cannot register the probe's ports");
-    }
+    for (const auto* ports : { &session.playPorts, &session.recordPorts })
+        if (std::find (ports->begin(), ports->end(), nullptr) != ports->end())
+            return "cannot register the probe's ports";
 
     jack_set_process_callback (session.playClient, processPlay, &session);
     jack_set_process_callback (session.recordClient, processRecord, &session);
@@ -288,81 +264,132 @@ int run (const juce::StringArray& args)
     }
 
     if (jack_activate (session.playClient) != 0 || jack_activate (session.recordClient) != 0)
-    {
-        closeClients (session);
-        return fail (exitRunFailed, "cannot activate the probe's clients");
-    }
+        return "cannot activate the probe's clients";
 
-    const auto allExist = [&session] (const juce::StringArray& names)
-    {
-        for (const auto& name : names)
-            if (jack_port_by_name (session.playClient, name.toRawUTF8()) == nullptr)
-                return false;
+    return {};
+}
 
-        return true;
+// A port exists once its client registers it, but takes connections only once
+// that client is active: each connection is retried until it holds. An empty
+// result means all hold.
+juce::String connectPorts (ProbeSession& session, const ProbeOptions& options)
+{
+    std::vector<std::pair<juce::String, juce::String>> connections;
+
+    for (int i = 0; i < options.targets.size(); ++i)
+        connections.emplace_back (jack_port_name (session.playPorts[(size_t) i]), options.targets[i]);
+
+    for (int i = 0; i < options.sources.size(); ++i)
+        connections.emplace_back (options.sources[i], jack_port_name (session.recordPorts[(size_t) i]));
+
+    std::vector<bool> connected (connections.size(), false);
+    const auto connectAll = [&]
+    {
+        for (size_t i = 0; i < connections.size(); ++i)
+        {
+            const auto& [from, to] = connections[i];
+
+            if (! connected[i] && jack_port_by_name (session.playClient, from.toRawUTF8()) != nullptr
+                && jack_port_by_name (session.playClient, to.toRawUTF8()) != nullptr)
+            {
+                const auto result = jack_connect (session.playClient, from.toRawUTF8(), to.toRawUTF8());
+                connected[i] = result == 0 || result == EEXIST;
+            }
+        }
+
+        return std::find (connected.begin(), connected.end(), false) == connected.end();
     };
 
-    if (! waitFor (timeoutSeconds, [&] { return allExist (targets) && allExist (sources); }))
-    {
-        juce::StringArray missing;
+    if (waitFor (options.timeoutSeconds, connectAll))
+        return {};
 
-        for (const auto* list : { &targets, &sources })
-            for (const auto& name : *list)
-                if (jack_port_by_name (session.playClient, name.toRawUTF8()) == nullptr)
-                    missing.add (name);
+    juce::StringArray missing;
 
-        closeClients (session);
-        return fail (exitRunFailed, "no port " + missing.joinIntoString (", ") + " within " + juce::String (timeoutSeconds) + " s");
-    }
+    for (size_t i = 0; i < connections.size(); ++i)
+        if (! connected[i])
+            missing.add (connections[i].first + " -> " + connections[i].second);
 
-    for (int i = 0; i < targets.size(); ++i)
-    {
-        const auto result = jack_connect (session.playClient, jack_port_name (session.playPorts[(size_t) i]), targets[i].toRawUTF8());
+    return "could not connect " + missing.joinIntoString (", ") + " within " + juce::String (options.timeoutSeconds) + " s";
+}
 
-        if (result != 0 && result != EEXIST)
-        {
-            closeClients (session);
-            return fail (exitRunFailed, "cannot connect to " + targets[i]);
-        }
-    }
-
-    for (int i = 0; i < sources.size(); ++i)
-    {
-        const auto result = jack_connect (session.recordClient, sources[i].toRawUTF8(), jack_port_name (session.recordPorts[(size_t) i]));
-
-        if (result != 0 && result != EEXIST)
-        {
-            closeClients (session);
-            return fail (exitRunFailed, "cannot connect from " + sources[i]);
-        }
-    }
-
+// Plays and records once; an empty result means the recording is complete.
+juce::String playAndRecord (ProbeSession& session, double timeoutSeconds, double sampleRate)
+{
     // New connections reorder the server's graph at a later cycle; let that
     // happen before the first frame is played.
     std::this_thread::sleep_for (std::chrono::milliseconds (250));
     session.startRequested.store (true);
 
     const auto length = session.recorded.getNumSamples();
-    const auto runSeconds = timeoutSeconds + length / serverRate;
-    const auto finished = waitFor (runSeconds, [&] { return session.recordPosition.load() >= length || session.serverGone.load(); });
-    const auto xruns = session.xruns.load();
-    closeClients (session);
+    const auto limit = timeoutSeconds + length / sampleRate;
+    const auto finished = waitFor (limit, [&] { return session.recordPosition.load() >= length || session.serverGone.load(); });
 
     if (session.serverGone.load())
-        return fail (exitRunFailed, "the JACK server shut down during the run");
+        return "the JACK server shut down during the run";
 
     if (! finished)
-        return fail (exitRunFailed, "recorded " + juce::String (session.recordPosition.load()) + " of " + juce::String (length)
-                                        + " frames within " + juce::String (runSeconds, 1) + " s");
+        return "recorded " + juce::String (session.recordPosition.load()) + " of " + juce::String (length)
+             + " frames within " + juce::String (limit, 1) + " s";
 
-    if (xruns > 0)
-        return fail (exitRunFailed, juce::String (xruns) + " xrun(s) during the run; the recording has gaps");
+    return {};
+}
 
-    if (! writeFloatWav (cwd.getChildFile (recordPath), session.recorded, serverRate))
-        return fail (exitUsage, "cannot write " + recordPath);
+int run (const juce::StringArray& args)
+{
+    ProbeOptions options;
 
-    std::cout << "played " << session.played.getNumSamples() << " frames, recorded " << length << " frames of "
-              << sources.size() << " port(s) at " << serverRate << " Hz" << std::endl;
+    if (const auto error = parseOptions (args, options); error.isNotEmpty())
+        return fail (exitUsage, error);
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    ProbeSession session;
+    double fileRate = 0.0;
+
+    if (! readAudioFile (cwd.getChildFile (options.playPath), session.played, fileRate))
+        return fail (exitUsage, "cannot read audio from " + options.playPath);
+
+    if (session.played.getNumChannels() != options.targets.size())
+        return fail (exitUsage, options.playPath + " has " + juce::String (session.played.getNumChannels())
+                                    + " channel(s) for " + juce::String (options.targets.size()) + " --to port(s)");
+
+    jack_status_t status {};
+    session.playClient = jack_client_open ((options.clientName + "-play").toRawUTF8(), JackNoStartServer, &status);
+    session.recordClient = jack_client_open ((options.clientName + "-rec").toRawUTF8(), JackNoStartServer, &status);
+
+    if (session.playClient == nullptr || session.recordClient == nullptr)
+        return fail (exitNoServer, "cannot reach the JACK server \""
+                                       + juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", "default") + "\"");
+
+    const auto sampleRate = static_cast<double> (jack_get_sample_rate (session.playClient));
+
+    if (! juce::approximatelyEqual (sampleRate, fileRate))
+        return fail (exitUsage, options.playPath + " runs at " + juce::String (fileRate) + " Hz, the server at " + juce::String (sampleRate) + " Hz");
+
+    session.recorded.setSize (options.sources.size(), session.played.getNumSamples() + juce::roundToInt (options.tailSeconds * sampleRate));
+    session.recorded.clear();
+
+    if (const auto error = startClients (session, options); error.isNotEmpty())
+        return fail (exitRunFailed, error);
+
+    // From here on the probe only reads the server's port list and asks for
+    // connections: a host started after this line does not open its client
+    // while the probe opens its own, which can stall a JACK2 server for
+    // seconds.
+    std::cout << "ready, waiting for the ports" << std::endl;
+
+    if (const auto error = connectPorts (session, options); error.isNotEmpty())
+        return fail (exitRunFailed, error);
+
+    if (const auto error = playAndRecord (session, options.timeoutSeconds, sampleRate); error.isNotEmpty())
+        return fail (exitRunFailed, error);
+
+    const auto xruns = session.xruns.load();
+
+    if (! writeFloatWav (cwd.getChildFile (options.recordPath), session.recorded, sampleRate))
+        return fail (exitUsage, "cannot write " + options.recordPath);
+
+    std::cout << "played " << session.played.getNumSamples() << " frames, recorded " << session.recorded.getNumSamples()
+              << " frames of " << options.sources.size() << " port(s) at " << sampleRate << " Hz; xruns=" << xruns << std::endl;
     return 0;
 }
 } // namespace

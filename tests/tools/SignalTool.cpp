@@ -7,6 +7,7 @@
 //       -0.5 dBFS) that every clipper setting cuts, with silence around both.
 //   signal-tool peak FILE CHANNELS
 //       prints peak=<largest |sample| of the channels> peak_db=<it in dBFS>
+//       frames=<the file's length>
 //   signal-tool compare EXPECTED CHANNELS ACTUAL CHANNELS [--max-lag N]
 //       finds the lag at which ACTUAL's channels best match EXPECTED's by
 //       cross-correlation (ACTUAL[n + lag] ~ EXPECTED[n]; positive when ACTUAL
@@ -164,7 +165,8 @@ int peak (const juce::String& path, const juce::String& channels)
 
     const auto magnitude = input.audio.getMagnitude (0, input.audio.getNumSamples());
     std::cout << "peak=" << juce::String (magnitude, 6) << " peak_db="
-              << juce::String (juce::Decibels::gainToDecibels (magnitude, -200.0f), 3) << std::endl;
+              << juce::String (juce::Decibels::gainToDecibels (magnitude, -200.0f), 3)
+              << " frames=" << input.audio.getNumSamples() << std::endl;
     return 0;
 }
 
