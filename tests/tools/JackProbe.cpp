@@ -23,7 +23,7 @@
 // Exit status: 0 done, 1 bad arguments or files, 2 no JACK server, 3 the run
 // failed (ports missing, timeout, server gone).
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "FloatWav.h"
 
 #include <jack/jack.h>
 
@@ -151,45 +151,6 @@ int countXrun (void* arg)
 void serverShutDown (void* arg)
 {
     static_cast<ProbeSession*> (arg)->serverGone.store (true);
-}
-
-bool readAudioFile (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
-        return false;
-
-    buffer.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    sampleRate = reader->sampleRate;
-    return reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-}
-
-bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
-{
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-
-    if (stream == nullptr)
-        return false;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                         static_cast<unsigned int> (buffer.getNumChannels()),
-                                                                         32, {}, 0));
-    if (writer == nullptr)
-        return false;
-
-    stream.release(); // the writer owns it now
-    const auto written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    writer.reset();
-
-    if (! written)
-        file.deleteFile();
-
-    return written;
 }
 
 bool waitFor (double timeoutSeconds, const std::function<bool()>& condition)
@@ -345,7 +306,7 @@ int run (const juce::StringArray& args)
     ProbeSession session;
     double fileRate = 0.0;
 
-    if (! readAudioFile (cwd.getChildFile (options.playPath), session.played, fileRate))
+    if (! FloatWav::read (cwd.getChildFile (options.playPath), session.played, fileRate) || session.played.getNumSamples() == 0)
         return fail (exitUsage, "cannot read audio from " + options.playPath);
 
     if (session.played.getNumChannels() != options.targets.size())
@@ -385,7 +346,7 @@ int run (const juce::StringArray& args)
 
     const auto xruns = session.xruns.load();
 
-    if (! writeFloatWav (cwd.getChildFile (options.recordPath), session.recorded, sampleRate))
+    if (! FloatWav::write (cwd.getChildFile (options.recordPath), session.recorded, sampleRate))
         return fail (exitUsage, "cannot write " + options.recordPath);
 
     std::cout << "played " << session.played.getNumSamples() << " frames, recorded " << session.recorded.getNumSamples()

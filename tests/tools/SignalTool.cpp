@@ -17,8 +17,9 @@
 //
 // CHANNELS is a comma-separated list of channel indices, from 0.
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
+
+#include "FloatWav.h"
 
 #include <complex>
 #include <iostream>
@@ -42,18 +43,18 @@ struct Channels
 // Reads FILE and keeps the listed channels, in the listed order.
 Channels readChannels (const juce::String& path, const juce::String& list)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File::getCurrentWorkingDirectory().getChildFile (path)));
+    juce::AudioBuffer<float> all;
+    double sampleRate = 0.0;
 
-    if (reader == nullptr || reader->lengthInSamples > std::numeric_limits<int>::max())
+    if (! FloatWav::read (juce::File::getCurrentWorkingDirectory().getChildFile (path), all, sampleRate))
         return { {}, "cannot read audio from " + path };
-
-    juce::AudioBuffer<float> all (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    reader->read (&all, 0, all.getNumSamples(), 0, true, true);
 
     auto indices = juce::StringArray::fromTokens (list, ",", {});
     indices.removeEmptyStrings();
+
+    if (indices.isEmpty())
+        return { {}, "no channels chosen from " + path };
+
     Channels result;
     result.audio.setSize (indices.size(), all.getNumSamples());
 
@@ -66,9 +67,6 @@ Channels readChannels (const juce::String& path, const juce::String& list)
 
         result.audio.copyFrom (i, 0, all, channel, 0, all.getNumSamples());
     }
-
-    if (indices.isEmpty())
-        result.error = "no channels chosen from " + path;
 
     return result;
 }
@@ -133,25 +131,8 @@ juce::AudioBuffer<float> makeTestSignal()
 
 int generate (const juce::String& path)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    const auto signal = makeTestSignal();
-    file.deleteFile();
-
-    auto stream = file.createOutputStream();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (stream != nullptr ? wav.createWriterFor (stream.get(), signalRate, 2, 32, {}, 0) : nullptr);
-
-    if (writer == nullptr)
+    if (! FloatWav::write (juce::File::getCurrentWorkingDirectory().getChildFile (path), makeTestSignal(), signalRate))
         return fail ("cannot write " + path);
-
-    stream.release(); // the writer owns it now
-
-    if (! writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()))
-    {
-        writer.reset();
-        file.deleteFile();
-        return fail ("cannot write " + path);
-    }
 
     return 0;
 }

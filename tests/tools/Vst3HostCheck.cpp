@@ -16,8 +16,9 @@
 // This program has its own copy of the framework, built with VST3 hosting on;
 // it does not link the plug-in's code. Exit status 0 when every check passed.
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "FloatWav.h"
 
 #include <iostream>
 
@@ -166,43 +167,11 @@ void applyAssignments (juce::AudioPluginInstance& plugin, const Settings& settin
         plugin.getParameters()[index]->setValueNotifyingHost (normalised (index, value));
 }
 
-juce::AudioBuffer<float> readAudio (const juce::File& file, double& sampleRate)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    check (reader != nullptr && reader->lengthInSamples < std::numeric_limits<int>::max(), "cannot read audio from " + file.getFullPathName());
-
-    juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    sampleRate = reader->sampleRate;
-    return audio;
-}
-
-void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate,
-                                                                                             static_cast<unsigned int> (audio.getNumChannels()),
-                                                                                             32, {}, 0)
-                                                                       : nullptr);
-    check (writer != nullptr, "cannot write " + file.getFullPathName());
-    stream.release(); // the writer owns it now
-
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-    {
-        writer.reset();
-        file.deleteFile();
-        check (false, "cannot write " + file.getFullPathName());
-    }
-}
-
 void render (juce::AudioPluginInstance& plugin, const Settings& settings)
 {
     double sampleRate = 0.0;
-    auto audio = readAudio (settings.input, sampleRate);
+    juce::AudioBuffer<float> audio;
+    check (FloatWav::read (settings.input, audio, sampleRate), "cannot read audio from " + settings.input.getFullPathName());
     check (audio.getNumChannels() == plugin.getTotalNumInputChannels(),
            "the plug-in takes " + juce::String (plugin.getTotalNumInputChannels()) + " channels, the input has " + juce::String (audio.getNumChannels()));
 
@@ -230,7 +199,7 @@ void render (juce::AudioPluginInstance& plugin, const Settings& settings)
     std::cout << "rendered " << audio.getNumSamples() << " frames at " << sampleRate << " Hz in blocks of "
               << settings.blockSize << "; reported latency " << plugin.getLatencySamples() << " samples" << std::endl;
     plugin.releaseResources();
-    writeAudio (settings.output, audio, sampleRate);
+    check (FloatWav::write (settings.output, audio, sampleRate), "cannot write " + settings.output.getFullPathName());
 }
 
 // The processor's own state inside the host's VST3 state: the component part.
