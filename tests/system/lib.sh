@@ -4,9 +4,12 @@
 tarvelo_work=$(mktemp -d)
 tarvelo_pids=()
 
+# Stops the processes in the reverse order of their start, so clients go
+# before the servers they use.
 tarvelo_cleanup() {
-    local pid
-    for pid in "${tarvelo_pids[@]}"; do
+    local i pid
+    for ((i = ${#tarvelo_pids[@]} - 1; i >= 0; i--)); do
+        pid=${tarvelo_pids[i]}
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
     rm -rf "$tarvelo_work"
@@ -62,4 +65,48 @@ click_close_button() {
     local id=$1 width
     width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
     xdotool mousemove --window "$id" $((width - 13)) 13 click 1
+}
+
+# Starts a JACK server of its own with the dummy back end (no sound card) at
+# 48 kHz with 512-frame periods, under a unique name exported as
+# JACK_DEFAULT_SERVER, so clients started afterwards find it and no other
+# server is touched. Synchronous mode with a long client timeout lets a busy
+# machine slow the graph down instead of dropping cycles.
+start_jackd() {
+    command -v jackd >/dev/null || skip "jackd (jackd2) is not installed"
+    command -v jack_lsp >/dev/null || skip "jack_lsp (jackd2) is not installed"
+    export JACK_DEFAULT_SERVER="tarvelo-test-$$-$RANDOM"
+    export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+    jackd --no-realtime --name "$JACK_DEFAULT_SERVER" --sync --timeout 5000 \
+          -d dummy -r 48000 -p 512 >"$tarvelo_work/jackd.log" 2>&1 &
+    local pid=$! i
+    tarvelo_pids+=("$pid")
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$pid" 2>/dev/null || skip "jackd could not start: $(tail -n 5 "$tarvelo_work/jackd.log")"
+        jack_lsp 2>/dev/null | grep -qx 'system:playback_1' && return 0
+        sleep 0.1
+    done
+    skip "jackd did not come up within 10 s: $(tail -n 5 "$tarvelo_work/jackd.log")"
+}
+
+# Waits up to $3 seconds for a line starting with $2 in file $1, written by
+# process $4; fails when the process ends without writing it.
+wait_for_line() {
+    local file=$1 start=$2 limit=$3 pid=$4 i
+    for ((i = 0; i < limit * 10; i++)); do
+        grep -q "^$start" "$file" 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || fail "process $pid ended before it wrote \"$start\": $(tail -n 5 "$file")"
+        sleep 0.1
+    done
+    fail "process $pid did not write \"$start\" within ${limit}s"
+}
+
+# Prints the value of key $1 from a line of key=value pairs on stdin.
+field() {
+    sed -n "s/.*\<$1=\([^ ]*\).*/\1/p"
+}
+
+# True when the awk expression $1 holds.
+holds() {
+    awk "BEGIN { exit !($1) }"
 }

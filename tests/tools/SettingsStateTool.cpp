@@ -3,7 +3,11 @@
 // restores.
 //
 //   settings-state-tool get SETTINGS_FILE ID       print a parameter's real value (or uiZoomPct)
-//   settings-state-tool set SETTINGS_FILE ID VALUE store a parameter's real value (or uiZoomPct)
+//   settings-state-tool set SETTINGS_FILE ID VALUE store a parameter's real value (or uiZoomPct); a file
+//                                                  without a saved state gets the default state first
+//   settings-state-tool latency SETTINGS_FILE RATE BLOCK
+//                                                  print the latency in samples the saved state reports
+//                                                  once prepared for real-time playback at RATE and BLOCK
 
 #include "engine/TarveloAudioProcessor.h"
 
@@ -24,8 +28,9 @@ int main (int argc, char** argv)
 {
     const juce::StringArray args (argv + 1, argc - 1);
 
-    if (! ((args.size() == 3 && args[0] == "get") || (args.size() == 4 && args[0] == "set")))
-        return fail ("usage: get SETTINGS_FILE ID | set SETTINGS_FILE ID VALUE");
+    if (! ((args.size() == 3 && args[0] == "get") || (args.size() == 4 && args[0] == "set")
+           || (args.size() == 4 && args[0] == "latency")))
+        return fail ("usage: get SETTINGS_FILE ID | set SETTINGS_FILE ID VALUE | latency SETTINGS_FILE RATE BLOCK");
 
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
@@ -36,11 +41,29 @@ int main (int argc, char** argv)
     juce::PropertiesFile settings (file, {});
     juce::MemoryBlock state;
 
-    if (! state.fromBase64Encoding (settings.getValue (stateKey)) || state.isEmpty())
+    const auto hasState = state.fromBase64Encoding (settings.getValue (stateKey)) && ! state.isEmpty();
+
+    if (! hasState && args[0] != "set")
         return fail ("the settings file holds no processor state");
 
     TarveloAudioProcessor processor;
-    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    if (hasState)
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    if (args[0] == "latency")
+    {
+        const auto rate = args[2].getDoubleValue();
+        const auto block = args[3].getIntValue();
+
+        if (rate <= 0.0 || block <= 0)
+            return fail ("latency needs a positive sample rate and block size");
+
+        processor.setNonRealtime (false);
+        processor.prepareToPlay (rate, block);
+        std::cout << processor.getLatencySamples() << std::endl;
+        return 0;
+    }
 
     const auto& id = args[2];
     const bool isZoom = id == StateProperty::uiZoomPct;

@@ -1,0 +1,262 @@
+// Makes the test signal the host tests play and measures what comes back.
+//
+//   signal-tool generate OUT
+//       the test signal: 2 s of stereo 32-bit float WAV at 48 kHz. A quiet
+//       stretch of noise (peaks about -24 dBFS, below every clip level the tests
+//       use) is followed by a loud stretch of a sine plus noise (peaks about
+//       -0.5 dBFS) that every clipper setting cuts, with silence around both.
+//   signal-tool peak FILE CHANNELS
+//       prints peak=<largest |sample| of the channels> peak_db=<it in dBFS>
+//       frames=<the file's length>
+//   signal-tool compare EXPECTED CHANNELS ACTUAL CHANNELS [--max-lag N]
+//       finds the lag at which ACTUAL's channels best match EXPECTED's by
+//       cross-correlation (ACTUAL[n + lag] ~ EXPECTED[n]; positive when ACTUAL
+//       is late), then prints lag=, correlation= (normalised, at that lag),
+//       max_difference= (largest |ACTUAL[n + lag] - EXPECTED[n]|) and frames=
+//       (how many of EXPECTED's frames ACTUAL covers at that lag).
+//
+// CHANNELS is a comma-separated list of channel indices, from 0.
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "FloatWav.h"
+
+#include <complex>
+#include <iostream>
+
+namespace
+{
+constexpr double signalRate = 48000.0;
+
+int fail (const juce::String& message)
+{
+    std::cerr << "signal-tool: " << message << std::endl;
+    return 1;
+}
+
+struct Channels
+{
+    juce::AudioBuffer<float> audio;
+    juce::String error;
+};
+
+// Reads FILE and keeps the listed channels, in the listed order.
+Channels readChannels (const juce::String& path, const juce::String& list)
+{
+    juce::AudioBuffer<float> all;
+    double sampleRate = 0.0;
+
+    if (! FloatWav::read (juce::File::getCurrentWorkingDirectory().getChildFile (path), all, sampleRate))
+        return { {}, "cannot read audio from " + path };
+
+    auto indices = juce::StringArray::fromTokens (list, ",", {});
+    indices.removeEmptyStrings();
+
+    if (indices.isEmpty())
+        return { {}, "no channels chosen from " + path };
+
+    Channels result;
+    result.audio.setSize (indices.size(), all.getNumSamples());
+
+    for (int i = 0; i < indices.size(); ++i)
+    {
+        const auto channel = indices[i].getIntValue();
+
+        if (! indices[i].containsOnly ("0123456789") || channel >= all.getNumChannels())
+            return { {}, path + " has no channel " + indices[i] };
+
+        result.audio.copyFrom (i, 0, all, channel, 0, all.getNumSamples());
+    }
+
+    return result;
+}
+
+// Two passes of a one-pole low-pass take the edge off white noise, so the
+// quiet stretch keeps its shape through the anti-aliasing filters.
+std::vector<float> softNoise (int length, juce::int64 seed)
+{
+    juce::Random random (seed);
+    std::vector<float> noise (static_cast<size_t> (length));
+    float first = 0.0f, second = 0.0f;
+
+    for (auto& sample : noise)
+    {
+        first += 0.5f * ((random.nextFloat() * 2.0f - 1.0f) - first);
+        second += 0.5f * (first - second);
+        sample = second;
+    }
+
+    return noise;
+}
+
+// 5 ms raised-cosine fade in and out over [start, end).
+float fade (int n, int start, int end)
+{
+    const auto fadeLength = static_cast<int> (0.005 * signalRate);
+    const auto distance = juce::jmin (n - start, end - 1 - n);
+
+    if (distance >= fadeLength)
+        return 1.0f;
+
+    return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * static_cast<float> (distance) / static_cast<float> (fadeLength));
+}
+
+juce::AudioBuffer<float> makeTestSignal()
+{
+    const auto at = [] (double seconds) { return static_cast<int> (seconds * signalRate); };
+    const int length = at (2.0), quietStart = at (0.1), quietEnd = at (0.9), loudStart = at (0.9), loudEnd = at (1.8);
+    const float sineHz[] { 997.0f, 1499.0f };
+
+    juce::AudioBuffer<float> signal (2, length);
+    signal.clear();
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto noise = softNoise (length, 0x7a41 + channel);
+        const auto noisePeak = juce::FloatVectorOperations::findMinAndMax (noise.data(), length).getEnd();
+        auto* out = signal.getWritePointer (channel);
+
+        for (int n = quietStart; n < quietEnd; ++n)
+            out[n] = 0.063f * noise[(size_t) n] / noisePeak * fade (n, quietStart, quietEnd);
+
+        for (int n = loudStart; n < loudEnd; ++n)
+        {
+            const auto phase = juce::MathConstants<double>::twoPi * sineHz[channel] * (n - loudStart) / signalRate;
+            out[n] = (0.8f * static_cast<float> (std::sin (phase)) + 0.14f * noise[(size_t) n] / noisePeak) * fade (n, loudStart, loudEnd);
+        }
+    }
+
+    return signal;
+}
+
+int generate (const juce::String& path)
+{
+    if (! FloatWav::write (juce::File::getCurrentWorkingDirectory().getChildFile (path), makeTestSignal(), signalRate))
+        return fail ("cannot write " + path);
+
+    return 0;
+}
+
+int peak (const juce::String& path, const juce::String& channels)
+{
+    const auto input = readChannels (path, channels);
+
+    if (input.error.isNotEmpty())
+        return fail (input.error);
+
+    const auto magnitude = input.audio.getMagnitude (0, input.audio.getNumSamples());
+    std::cout << "peak=" << juce::String (magnitude, 6) << " peak_db="
+              << juce::String (juce::Decibels::gainToDecibels (magnitude, -200.0f), 3)
+              << " frames=" << input.audio.getNumSamples() << std::endl;
+    return 0;
+}
+
+// The lag in [-maxLag, maxLag] that maximises the cross-correlation summed
+// over the channel pairs, computed by FFT.
+int bestLag (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual, int maxLag)
+{
+    const auto span = expected.getNumSamples() + actual.getNumSamples();
+    const auto order = juce::jmax (1, static_cast<int> (std::ceil (std::log2 (static_cast<double> (span)))));
+    const auto size = 1 << order;
+    juce::dsp::FFT fft (order);
+
+    std::vector<std::complex<float>> sum (static_cast<size_t> (size));
+    std::vector<float> a (static_cast<size_t> (2 * size)), b (static_cast<size_t> (2 * size));
+
+    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+    {
+        std::fill (a.begin(), a.end(), 0.0f);
+        std::fill (b.begin(), b.end(), 0.0f);
+        std::copy_n (expected.getReadPointer (channel), expected.getNumSamples(), a.begin());
+        std::copy_n (actual.getReadPointer (channel), actual.getNumSamples(), b.begin());
+        fft.performRealOnlyForwardTransform (a.data());
+        fft.performRealOnlyForwardTransform (b.data());
+
+        const auto* spectrumA = reinterpret_cast<const std::complex<float>*> (a.data());
+        const auto* spectrumB = reinterpret_cast<const std::complex<float>*> (b.data());
+
+        for (size_t bin = 0; bin < sum.size(); ++bin)
+            sum[bin] += std::conj (spectrumA[bin]) * spectrumB[bin];
+    }
+
+    std::vector<float> correlation (static_cast<size_t> (2 * size));
+    std::copy (sum.begin(), sum.end(), reinterpret_cast<std::complex<float>*> (correlation.data()));
+    fft.performRealOnlyInverseTransform (correlation.data());
+
+    // correlation[k] = sum over n of expected[n] * actual[n + k], k taken modulo size.
+    int best = 0;
+    float bestValue = -std::numeric_limits<float>::infinity();
+
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        const auto value = correlation[static_cast<size_t> ((lag + size) % size)];
+
+        if (value > bestValue)
+        {
+            bestValue = value;
+            best = lag;
+        }
+    }
+
+    return best;
+}
+
+int compare (const juce::StringArray& args)
+{
+    auto maxLag = static_cast<int> (signalRate);
+
+    if (args.size() == 7 && args[5] == "--max-lag" && args[6].containsOnly ("0123456789"))
+        maxLag = args[6].getIntValue();
+    else if (args.size() != 5)
+        return fail ("usage: compare EXPECTED CHANNELS ACTUAL CHANNELS [--max-lag N]");
+
+    const auto expected = readChannels (args[1], args[2]);
+    const auto actual = readChannels (args[3], args[4]);
+
+    if (expected.error.isNotEmpty() || actual.error.isNotEmpty())
+        return fail (expected.error.isNotEmpty() ? expected.error : actual.error);
+
+    if (expected.audio.getNumChannels() != actual.audio.getNumChannels())
+        return fail ("compare needs as many channels on both sides");
+
+    const auto lag = bestLag (expected.audio, actual.audio, maxLag);
+    double products = 0.0, energyExpected = 0.0, energyActual = 0.0, maxDifference = 0.0;
+    int frames = 0;
+
+    for (int n = juce::jmax (0, -lag); n < expected.audio.getNumSamples() && n + lag < actual.audio.getNumSamples(); ++n, ++frames)
+    {
+        for (int channel = 0; channel < expected.audio.getNumChannels(); ++channel)
+        {
+            const double e = expected.audio.getSample (channel, n);
+            const double a = actual.audio.getSample (channel, n + lag);
+            products += e * a;
+            energyExpected += e * e;
+            energyActual += a * a;
+            maxDifference = juce::jmax (maxDifference, std::abs (a - e));
+        }
+    }
+
+    const auto energy = std::sqrt (energyExpected * energyActual);
+    std::cout << "lag=" << lag << " correlation=" << juce::String (energy > 0.0 ? products / energy : 0.0, 6)
+              << " max_difference=" << juce::String::formatted ("%.3e", maxDifference) << " frames=" << frames
+              << " of=" << expected.audio.getNumSamples() << std::endl;
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::StringArray args (argv + 1, argc - 1);
+    const auto command = args[0];
+
+    if (command == "generate" && args.size() == 2)
+        return generate (args[1]);
+
+    if (command == "peak" && args.size() == 3)
+        return peak (args[1], args[2]);
+
+    if (command == "compare")
+        return compare (args);
+
+    return fail ("usage: generate OUT | peak FILE CHANNELS | compare EXPECTED CHANNELS ACTUAL CHANNELS [--max-lag N]");
+}

@@ -1,0 +1,274 @@
+// Loads the built VST3 bundle through the framework's VST3 hosting, as a DAW
+// would, and checks what a host sees of it:
+//
+//   vst3-host-check BUNDLE IN OUT [--block N] [--set ID=VALUE]...
+//
+// 1. the bundle holds one plug-in, "Tarvelo", whose first sixteen parameters
+//    are Tarvelo's, in order, with their names and default texts;
+// 2. after the --set values (real values: dB, percent, choice index, 0 or 1)
+//    it renders IN to OUT (32-bit float WAV) in blocks of N samples, in
+//    real-time mode, with no latency compensation, for comparison with the
+//    in-process processor's render of the same file;
+// 3. the state it saves through the plug-in interface carries the processor's
+//    state ("PARAMETERS" with the --set values) and gives a second instance
+//    every parameter value of the first.
+//
+// This program has its own copy of the framework, built with VST3 hosting on;
+// it does not link the plug-in's code. Exit status 0 when every check passed.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "FloatWav.h"
+
+#include <iostream>
+
+namespace
+{
+// The surface a host must see, in order. Real ranges turn --set values into
+// the normalised values a host sends; choices and switches count from 0.
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    const char* defaultText;
+    float minimum, maximum;
+};
+
+constexpr ExpectedParameter expectedParameters[] {
+    { "inputGain",           "Gain (In)",                  "0.00",          -24.0f, 24.0f },
+    { "clipLevel",           "Clip",                       "-3.00",         -30.0f, 0.0f },
+    { "mode",                "Mode",                       "Soft Clip Pro", 0.0f, 2.0f },
+    { "saturator",           "Soft-Clip Saturator",        "25.0",          0.0f, 100.0f },
+    { "ceilingOn",           "Ceiling",                    "On",            0.0f, 1.0f },
+    { "ceilingLevel",        "Ceiling Level",              "0.00",          -3.0f, 0.0f },
+    { "outputGain",          "Gain (Out)",                 "0.00",          -24.0f, 24.0f },
+    { "oversamplingRT",      "Oversampling",               "x16",           0.0f, 6.0f },
+    { "oversamplingOffline", "Oversampling (Render)",      "x64",           0.0f, 6.0f },
+    { "filterType",          "Filter Type",                "Linear-Phase",  0.0f, 1.0f },
+    { "filterCutoff",        "Filter Cut-Off",             "100.0",         0.0f, 100.0f },
+    { "filterSteepness",     "Kernel Size / Filter Order", "Normal",        0.0f, 2.0f },
+    { "silenceBypass",       "Silence Bypass",             "On",            0.0f, 1.0f },
+    { "assistant",           "Learn",                      "Off",           0.0f, 1.0f },
+    { "waveHalf",            "Half View",                  "Off",           0.0f, 1.0f },
+    { "waveFast",            "Fast Scroll",                "Off",           0.0f, 1.0f },
+};
+
+constexpr int numExpected = static_cast<int> (std::size (expectedParameters));
+
+struct Settings
+{
+    juce::File bundle, input, output;
+    int blockSize = 512;
+    std::vector<std::pair<int, float>> assignments; // index into expectedParameters, real value
+};
+
+class CheckFailed : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void check (bool condition, const juce::String& message)
+{
+    if (! condition)
+        throw CheckFailed (message.toStdString());
+}
+
+int indexOfId (const juce::String& id)
+{
+    for (int i = 0; i < numExpected; ++i)
+        if (id == expectedParameters[i].id)
+            return i;
+
+    return -1;
+}
+
+float normalised (int index, float realValue)
+{
+    const auto& expected = expectedParameters[index];
+    return juce::jlimit (0.0f, 1.0f, (realValue - expected.minimum) / (expected.maximum - expected.minimum));
+}
+
+Settings parseArguments (const juce::StringArray& args)
+{
+    check (args.size() >= 3, "usage: vst3-host-check BUNDLE IN OUT [--block N] [--set ID=VALUE]...");
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    Settings settings;
+    settings.bundle = cwd.getChildFile (args[0]);
+    settings.input = cwd.getChildFile (args[1]);
+    settings.output = cwd.getChildFile (args[2]);
+
+    for (int i = 3; i < args.size(); i += 2)
+    {
+        check (i + 1 < args.size(), args[i] + " needs a value");
+        const auto& value = args[i + 1];
+
+        if (args[i] == "--block")
+        {
+            settings.blockSize = value.getIntValue();
+            check (value.containsOnly ("0123456789") && settings.blockSize > 0, "--block needs a positive number");
+        }
+        else if (args[i] == "--set")
+        {
+            const auto index = indexOfId (value.upToFirstOccurrenceOf ("=", false, false));
+            check (index >= 0 && value.contains ("="), "--set needs ID=VALUE with a parameter ID, not " + value);
+            settings.assignments.emplace_back (index, value.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+        }
+        else
+        {
+            check (false, "unknown option " + args[i]);
+        }
+    }
+
+    return settings;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    format.findAllTypesForFile (descriptions, bundle.getFullPathName());
+    check (descriptions.size() == 1, "expected one plug-in in " + bundle.getFullPathName() + ", found " + juce::String (descriptions.size()));
+    check (descriptions[0]->name == "Tarvelo", "the bundle's plug-in is named \"" + descriptions[0]->name + "\"");
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, error);
+    check (instance != nullptr, "cannot instantiate the plug-in: " + error);
+    return instance;
+}
+
+void checkParameters (juce::AudioPluginInstance& plugin)
+{
+    const auto& parameters = plugin.getParameters();
+    check (parameters.size() >= numExpected, "the plug-in shows " + juce::String (parameters.size()) + " parameters");
+
+    for (int i = 0; i < numExpected; ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        const auto name = parameters[i]->getName (1024);
+        const auto text = parameters[i]->getCurrentValueAsText();
+        check (name == expected.name, "parameter " + juce::String (i + 1) + " is \"" + name + "\", expected \"" + expected.name + "\"");
+        check (text == expected.defaultText, juce::String (expected.name) + " starts at \"" + text + "\", expected \"" + expected.defaultText + "\"");
+    }
+
+    // The VST3 wrapper adds its own host bypass; nothing else may follow.
+    for (int i = numExpected; i < parameters.size(); ++i)
+        check (parameters[i] == plugin.getBypassParameter(),
+               "unexpected parameter " + juce::String (i + 1) + " \"" + parameters[i]->getName (1024) + "\"");
+
+    std::cout << "parameters: the first " << numExpected << " in order, named and at their defaults; "
+              << parameters.size() - numExpected << " host bypass parameter(s) after them" << std::endl;
+}
+
+void applyAssignments (juce::AudioPluginInstance& plugin, const Settings& settings)
+{
+    for (const auto& [index, value] : settings.assignments)
+        plugin.getParameters()[index]->setValueNotifyingHost (normalised (index, value));
+}
+
+void render (juce::AudioPluginInstance& plugin, const Settings& settings)
+{
+    double sampleRate = 0.0;
+    juce::AudioBuffer<float> audio;
+    check (FloatWav::read (settings.input, audio, sampleRate), "cannot read audio from " + settings.input.getFullPathName());
+    check (audio.getNumChannels() == plugin.getTotalNumInputChannels(),
+           "the plug-in takes " + juce::String (plugin.getTotalNumInputChannels()) + " channels, the input has " + juce::String (audio.getNumChannels()));
+
+    plugin.setNonRealtime (false);
+    plugin.prepareToPlay (sampleRate, settings.blockSize);
+
+    juce::AudioBuffer<float> block (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), settings.blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < audio.getNumSamples(); start += settings.blockSize)
+    {
+        const auto count = juce::jmin (settings.blockSize, audio.getNumSamples() - start);
+        block.setSize (block.getNumChannels(), count, false, false, true);
+        block.clear();
+
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            block.copyFrom (channel, 0, audio, channel, start, count);
+
+        plugin.processBlock (block, midi);
+
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            audio.copyFrom (channel, start, block, channel, 0, count);
+    }
+
+    std::cout << "rendered " << audio.getNumSamples() << " frames at " << sampleRate << " Hz in blocks of "
+              << settings.blockSize << "; reported latency " << plugin.getLatencySamples() << " samples" << std::endl;
+    plugin.releaseResources();
+    check (FloatWav::write (settings.output, audio, sampleRate), "cannot write " + settings.output.getFullPathName());
+}
+
+// The processor's own state inside the host's VST3 state: the component part.
+std::unique_ptr<juce::XmlElement> processorStateIn (const juce::MemoryBlock& hostState)
+{
+    auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    check (host != nullptr && host->getChildByName ("IComponent") != nullptr, "the host's VST3 state has no component state");
+
+    juce::MemoryBlock component;
+    check (component.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText()), "the component state is not base64");
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
+}
+
+void checkStateRoundTrip (juce::AudioPluginInstance& source, const Settings& settings)
+{
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    const auto xml = processorStateIn (state);
+    check (xml != nullptr && xml->hasTagName ("PARAMETERS"), "the plug-in's saved state is not a PARAMETERS document");
+
+    for (const auto& [index, value] : settings.assignments)
+    {
+        const auto* param = xml->getChildByAttribute ("id", expectedParameters[index].id);
+        check (param != nullptr, juce::String ("the saved state lacks ") + expectedParameters[index].id);
+        const auto saved = static_cast<float> (param->getDoubleAttribute ("value"));
+        check (std::abs (saved - value) <= 1.0e-4f * juce::jmax (1.0f, std::abs (value)),
+               juce::String ("the saved state holds ") + expectedParameters[index].id + " = " + juce::String (saved) + ", set " + juce::String (value));
+    }
+
+    auto restored = loadPlugin (settings.bundle, 48000.0, settings.blockSize);
+    restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    for (int i = 0; i < numExpected; ++i)
+    {
+        const auto expected = source.getParameters()[i]->getValue();
+        const auto actual = restored->getParameters()[i]->getValue();
+        check (std::abs (expected - actual) < 1.0e-6f, juce::String (expectedParameters[i].name) + " restored as " + juce::String (actual)
+                                                           + " (normalised), saved " + juce::String (expected));
+    }
+
+    std::cout << "state: " << state.getSize() << " bytes through the plug-in interface; the processor's PARAMETERS document holds the "
+              << settings.assignments.size() << " set value(s); a second instance restored all " << numExpected << " parameters" << std::endl;
+}
+
+int run (const juce::StringArray& args)
+{
+    try
+    {
+        const auto settings = parseArguments (args);
+        check (settings.bundle.isDirectory(), "no VST3 bundle at " + settings.bundle.getFullPathName());
+
+        auto plugin = loadPlugin (settings.bundle, 48000.0, settings.blockSize);
+        checkParameters (*plugin);
+        applyAssignments (*plugin, settings);
+        render (*plugin, settings);
+        checkStateRoundTrip (*plugin, settings);
+        return 0;
+    }
+    catch (const CheckFailed& failure)
+    {
+        std::cerr << "vst3-host-check: " << failure.what() << std::endl;
+        return 1;
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    return run (juce::StringArray (argv + 1, argc - 1));
+}
