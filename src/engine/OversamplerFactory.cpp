@@ -12,6 +12,18 @@ float downTransitionWidth (float cutoffPercent) noexcept
     return 0.34f - 0.22f * cutoffPercent / 100.0f;
 }
 
+float equirippleStopbandDb (float transitionWidth, float stopbandDb) noexcept
+{
+    // The framework's equiripple half-band design estimates its order from
+    // these two values, and where the estimate falls below 1 it reads and
+    // writes outside its arrays. That happens for a wide transition with a
+    // shallow stop band ("Draft" at x64 with a low cut-off). Such a stage is
+    // designed at the shallowest attenuation that still gives order 1.
+    const auto passbandEdge = (0.5 - static_cast<double> (transitionWidth)) * juce::MathConstants<double>::pi;
+    const auto orderZeroFromDb = static_cast<float> (18.18840664 * passbandEdge - 33.64775300) - 0.01f;
+    return stopbandDb < orderZeroFromDb ? stopbandDb : orderZeroFromDb - 0.5f;
+}
+
 std::unique_ptr<juce::dsp::Oversampling<float>> create (int numChannels, const Settings& settings)
 {
     using Oversampling = juce::dsp::Oversampling<float>;
@@ -32,9 +44,16 @@ std::unique_ptr<juce::dsp::Oversampling<float>> create (int numChannels, const S
         const auto widthScale = i == 0 ? 0.5f : 1.0f;
         const auto step = static_cast<float> (i) * stopbandStepDb[steepness];
 
-        oversampler->addOversamplingStage (filter,
-                                           upWidth * widthScale, stopbandUpBaseDb[steepness] + step,
-                                           downWidth * widthScale, stopbandDownBaseDb[steepness] + step);
+        auto upDb = stopbandUpBaseDb[steepness] + step;
+        auto downDb = stopbandDownBaseDb[steepness] + step;
+
+        if (filter == Oversampling::filterHalfBandFIREquiripple)
+        {
+            upDb = equirippleStopbandDb (upWidth * widthScale, upDb);
+            downDb = equirippleStopbandDb (downWidth * widthScale, downDb);
+        }
+
+        oversampler->addOversamplingStage (filter, upWidth * widthScale, upDb, downWidth * widthScale, downDb);
     }
 
     return oversampler;

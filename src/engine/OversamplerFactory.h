@@ -27,6 +27,10 @@ inline constexpr float stopbandStepDb[] { 8.0f, 10.0f, 12.0f };
 float upTransitionWidth (float cutoffPercent) noexcept;
 float downTransitionWidth (float cutoffPercent) noexcept;
 
+// The stop-band attenuation a linear-phase stage is designed with: stopbandDb,
+// or less deep where the framework's design could not build a filter from it.
+float equirippleStopbandDb (float transitionWidth, float stopbandDb) noexcept;
+
 // A new oversampler with exactly settings.stages stages (none for x1), not yet
 // prepared. Stage counts and steepness are clamped to their ranges.
 std::unique_ptr<juce::dsp::Oversampling<float>> create (int numChannels, const Settings& settings);

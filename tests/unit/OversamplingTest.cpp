@@ -233,3 +233,60 @@ TEST (Oversampling, ASettingsChangeAllocatesOnlyInTheRebuildingBlock)
     processor->apvts.getRawParameterValue (ParamID::filterCutoff)->store (std::nextafter (100.0f, 200.0f));
     EXPECT_EQ (allocationsOfOneBlock(), 0);
 }
+
+// Every reachable configuration builds a working cascade. "Draft" at x64 with
+// a low cut-off used to ask the framework's equiripple design for a filter of
+// order 0, which wrote outside its arrays and crashed the audio thread.
+TEST (Oversampling, EveryConfigurationBuildsAFilterThatPassesAudio)
+{
+    for (const auto filterType : { 0, 1 })
+        for (int steepness = 0; steepness < 3; ++steepness)
+            for (const auto cutoff : { 0.0f, 20.0f, 35.9f, 36.0f, 60.0f, 100.0f })
+            {
+                SCOPED_TRACE (testing::Message() << "filter " << filterType << " steepness " << steepness
+                                                 << " cut-off " << cutoff);
+                OversamplerFactory::Settings settings;
+                settings.stages = OversamplerFactory::maxStages;
+                settings.filterType = filterType;
+                settings.steepness = steepness;
+                settings.cutoffPercent = cutoff;
+                auto cascade = OversamplerFactory::create (1, settings);
+
+                const auto response = impulseResponse (*cascade, 4096);
+                double sum = 0.0;
+
+                for (auto sample : response)
+                {
+                    ASSERT_TRUE (std::isfinite (sample));
+                    sum += sample;
+                }
+
+                EXPECT_NEAR (sum, 1.0, 0.1); // unity gain at DC
+            }
+}
+
+// Only the stages the design cannot build are changed; every other stage keeps
+// the attenuation its steepness gives it.
+TEST (Oversampling, EquirippleStagesKeepTheirAttenuationWhereTheDesignWorks)
+{
+    using namespace OversamplerFactory;
+
+    for (int steepness = 0; steepness < 3; ++steepness)
+        for (int stage = 0; stage < maxStages; ++stage)
+            for (const auto cutoff : { 0.0f, 30.0f, 40.0f, 100.0f })
+            {
+                const auto widthScale = stage == 0 ? 0.5f : 1.0f;
+                const auto step = static_cast<float> (stage) * stopbandStepDb[steepness];
+                const auto up = stopbandUpBaseDb[steepness] + step;
+                const auto down = stopbandDownBaseDb[steepness] + step;
+                const auto draftLastStageLowCutoff = steepness == 0 && stage == 5 && cutoff < 35.0f;
+
+                EXPECT_FLOAT_EQ (equirippleStopbandDb (upTransitionWidth (cutoff) * widthScale, up), up);
+
+                if (draftLastStageLowCutoff)
+                    EXPECT_LT (equirippleStopbandDb (downTransitionWidth (cutoff) * widthScale, down), down);
+                else
+                    EXPECT_FLOAT_EQ (equirippleStopbandDb (downTransitionWidth (cutoff) * widthScale, down), down)
+                        << "steepness " << steepness << " stage " << stage << " cut-off " << cutoff;
+            }
+}
