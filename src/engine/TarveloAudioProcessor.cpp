@@ -6,6 +6,7 @@
 #include "engine/OutputGainAssistant.h"
 #include "engine/OversamplerFactory.h"
 #include "engine/ParameterAccess.h"
+#include "engine/SavedStateFilter.h"
 
 namespace
 {
@@ -285,12 +286,12 @@ void TarveloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TarveloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || SavedStateFilter::nestsTooDeeply (data, sizeInBytes))
         return;
 
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+            apvts.replaceState (SavedStateFilter::filter (*xml, apvts));
 }
 
 bool TarveloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

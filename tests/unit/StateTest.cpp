@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/TarveloAudioProcessor.h"
+#include "helpers/ProcessorTestHelpers.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -41,6 +45,19 @@ void changeEverything (TarveloAudioProcessor& processor)
         setReal (processor, id, value);
 
     processor.apvts.state.setProperty ("uiZoomPct", 150.0, nullptr);
+}
+
+// XML text in the binary wrapper a host stores, as if some other program had
+// written it.
+juce::MemoryBlock binaryState (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    const auto text = xmlText.toRawUTF8();
+    const auto length = static_cast<juce::uint32> (std::strlen (text));
+    block.append ("VC2!", 4);
+    block.append (&length, sizeof (length));
+    block.append (text, length + 1);
+    return block;
 }
 } // namespace
 
@@ -90,8 +107,15 @@ TEST (SavedState, BadBlocksChangeNothing)
     juce::Random random (1234);
     random.fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
 
+    // As much as a host might hand back from a corrupted project.
+    juce::MemoryBlock threeMebibytes (3 * 1024 * 1024);
+    random.fillBitsRandomly (threeMebibytes.getData(), threeMebibytes.getSize());
+
     juce::MemoryBlock validHeaderRandomBody (good);
     random.fillBitsRandomly (static_cast<char*> (validHeaderRandomBody.getData()) + 8, validHeaderRandomBody.getSize() - 8);
+
+    const auto deeplyNested = binaryState ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 200000)
+                                           + juce::String::repeatedString ("</a>", 200000) + "</PARAMETERS>");
 
     struct Case { const char* what; const void* data; int size; };
     const Case cases[] {
@@ -99,6 +123,8 @@ TEST (SavedState, BadBlocksChangeNothing)
         { "null pointer", nullptr, 100 },
         { "wrong root", foreignRoot.getData(), static_cast<int> (foreignRoot.getSize()) },
         { "random bytes", randomBytes.getData(), static_cast<int> (randomBytes.getSize()) },
+        { "3 MiB of random bytes", threeMebibytes.getData(), static_cast<int> (threeMebibytes.getSize()) },
+        { "deeply nested", deeplyNested.getData(), static_cast<int> (deeplyNested.getSize()) },
         { "truncated", good.getData(), static_cast<int> (good.getSize() / 2) },
         { "header only", good.getData(), 8 },
         { "garbled body", validHeaderRandomBody.getData(), static_cast<int> (validHeaderRandomBody.getSize()) },
@@ -115,5 +141,91 @@ TEST (SavedState, BadBlocksChangeNothing)
 
         EXPECT_EQ (allValues (processor), before);
         EXPECT_EQ (static_cast<double> (processor.apvts.state.getProperty ("uiZoomPct")), 150.0);
+    }
+}
+
+TEST (SavedState, RestoringAndSavingAgainGivesTheSameBytes)
+{
+    TarveloAudioProcessor fresh;
+    TarveloAudioProcessor changed;
+    changeEverything (changed);
+
+    for (auto* source : { &fresh, &changed })
+    {
+        const auto block = savedState (*source);
+        TarveloAudioProcessor restored;
+        restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        EXPECT_EQ (savedState (restored), block);
+    }
+}
+
+// A state with the right root but written by something else: every parameter
+// still holds a real number in its range afterwards, and the chain's output
+// stays finite. A value that is not a finite number counts as a missing entry,
+// which the framework's restore sets to the parameter's default.
+TEST (SavedState, ForeignParameterXmlGivesOnlyRealValuesInRange)
+{
+    struct Case { const char* what; const char* params; std::vector<std::pair<const char*, float>> expected; };
+    const Case cases[] {
+        { "text values",
+          R"(<PARAM id="clipLevel" value="loud"/><PARAM id="mode" value=""/><PARAM id="inputGain" value="12abc"/>)"
+          R"(<PARAM id="outputGain" value="0x10"/><PARAM id="saturator"/>)",
+          { { "clipLevel", -3.0f }, { "mode", 1.0f }, { "inputGain", 0.0f }, { "outputGain", 0.0f },
+            { "saturator", 25.0f } } },
+        { "not finite",
+          R"(<PARAM id="clipLevel" value="nan"/><PARAM id="ceilingLevel" value="NaN"/><PARAM id="inputGain" value="inf"/>)"
+          R"(<PARAM id="outputGain" value="-inf"/><PARAM id="filterCutoff" value="1e999"/>)",
+          { { "clipLevel", -3.0f }, { "ceilingLevel", 0.0f }, { "inputGain", 0.0f }, { "outputGain", 0.0f },
+            { "filterCutoff", 100.0f } } },
+        { "out of range",
+          R"(<PARAM id="clipLevel" value="50"/><PARAM id="inputGain" value="-1000"/><PARAM id="mode" value="7"/>)"
+          R"(<PARAM id="oversamplingRT" value="-3"/><PARAM id="ceilingOn" value="1e30"/>)",
+          { { "clipLevel", 0.0f }, { "inputGain", -24.0f }, { "mode", 2.0f }, { "oversamplingRT", 0.0f },
+            { "ceilingOn", 1.0f } } },
+        { "unknown ids and other elements",
+          R"(<PARAM id="bogus" value="1"/><PARAM id="" value="3"/><PARAM value="-20"/><OTHER id="mode" value="0"/>)"
+          R"(<PARAM id="clipLevel" value="-20"><PARAM id="mode" value="0"/></PARAM><PARAM id="mode" value="2"/>)",
+          { { "clipLevel", -20.0f }, { "mode", 2.0f } } },
+        { "duplicates: the first number counts",
+          R"(<PARAM id="clipLevel" value="junk"/><PARAM id="clipLevel" value="-6"/><PARAM id="clipLevel" value="-20"/>)",
+          { { "clipLevel", -6.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TarveloAudioProcessor processor;
+        changeEverything (processor);
+        const auto block = binaryState (juce::String (R"(<?xml version="1.0"?><PARAMETERS uiZoomPct="125">)") + c.params
+                                        + "</PARAMETERS>");
+
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        for (const auto& [id, value] : c.expected)
+            EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
+
+        for (auto* parameter : processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            const auto real = processor.apvts.getRawParameterValue (ranged->paramID)->load();
+            const auto& range = ranged->getNormalisableRange();
+            EXPECT_TRUE (std::isfinite (real) && real >= range.start && real <= range.end) << ranged->paramID << " " << real;
+        }
+
+        EXPECT_EQ (static_cast<double> (processor.apvts.state.getProperty ("uiZoomPct")), 125.0);
+
+        // What is saved next is well formed again: one PARAM per parameter.
+        const auto saved = savedState (processor);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getNumChildElements(), 16);
+
+        ProcessorTest::set (processor, "silenceBypass", 0.0f);
+        processor.setRateAndBufferSizeDetails (48000.0, 64);
+        processor.prepareToPlay (48000.0, 64);
+        auto buffer = ProcessorTest::constantBlock (2, 64, 0.9f);
+        ProcessorTest::process (processor, buffer);
+        EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 64)));
     }
 }

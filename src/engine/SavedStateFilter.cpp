@@ -1,0 +1,90 @@
+#include "engine/SavedStateFilter.h"
+
+#include "shared/ParameterIds.h"
+
+#include <cmath>
+#include <set>
+
+namespace SavedStateFilter
+{
+namespace
+{
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier idAttribute { "id" };
+const juce::Identifier valueAttribute { "value" };
+
+bool isPlainNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789+-.eE")
+           && std::isfinite (trimmed.getDoubleValue());
+}
+} // namespace
+
+juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state)
+{
+    juce::ValueTree tree (state.state.getType());
+
+    if (root.hasAttribute (StateProperty::uiZoomPct))
+        tree.setProperty (StateProperty::uiZoomPct, root.getStringAttribute (StateProperty::uiZoomPct), nullptr);
+
+    std::set<juce::String> taken;
+
+    for (const auto* element : root.getChildWithTagNameIterator (paramType.toString()))
+    {
+        const auto id = element->getStringAttribute (idAttribute);
+        const auto text = element->getStringAttribute (valueAttribute);
+        const auto* parameter = state.getParameter (id);
+
+        if (parameter == nullptr || taken.count (id) > 0 || ! isPlainNumber (text))
+            continue;
+
+        taken.insert (id);
+        juce::ValueTree param (paramType);
+        param.setProperty (idAttribute, id, nullptr);
+
+        // The text itself where it is in range, so a state saved here comes
+        // back byte for byte.
+        const auto& range = parameter->getNormalisableRange();
+        const auto value = text.getDoubleValue();
+
+        if (value < range.start)
+            param.setProperty (valueAttribute, range.start, nullptr);
+        else if (value > range.end)
+            param.setProperty (valueAttribute, range.end, nullptr);
+        else
+            param.setProperty (valueAttribute, text, nullptr);
+
+        tree.appendChild (param, nullptr);
+    }
+
+    return tree;
+}
+
+bool nestsTooDeeply (const void* data, int sizeInBytes) noexcept
+{
+    // Ours is two levels deep; anything past this was never written here.
+    constexpr int deepestNesting = 32;
+    const auto* bytes = static_cast<const char*> (data);
+    int depth = 0;
+
+    for (int i = 0; i + 1 < sizeInBytes; ++i)
+    {
+        if (bytes[i] == '<')
+        {
+            const auto next = bytes[i + 1];
+
+            if (next == '/')
+                --depth;
+            else if (next != '?' && next != '!' && ++depth > deepestNesting)
+                return true;
+        }
+        else if (bytes[i] == '/' && bytes[i + 1] == '>')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+} // namespace SavedStateFilter
