@@ -3,6 +3,7 @@
 
 #include "AliasingReport.h"
 #include "ProcessBlockBench.h"
+#include "ReliabilityBench.h"
 
 #include <algorithm>
 #include <cstring>
@@ -88,12 +89,16 @@ int main (int argc, char** argv)
         return 1;
 
     ProcessBlockBench::registerAll();
+    ReliabilityBench::registerAll();
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
 
     std::cout << "\nCPU seconds per second of stereo 48 kHz audio, 512-sample blocks (ratio to the round trip):\n";
     ProcessBlockBench::printCostTable (reporter.medianCounters(), std::cout);
+
+    std::cout << "\nCPU seconds per second of audio on denormal-range input against normal input, Silence Bypass off:\n";
+    ReliabilityBench::printTables (reporter.medianCounters(), std::cout);
 
     if (aliasing)
     {

@@ -1,0 +1,212 @@
+#include "ReliabilityBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include "BenchProcessor.h"
+
+#include <ctime>
+#include <random>
+
+namespace
+{
+constexpr double blockMs = 1000.0 * BenchProcessor::blockSize / BenchProcessor::sampleRate;
+constexpr int factorIndices[] { 0, 1, 2, 3, 4, 5, 6 };
+
+struct InputKind
+{
+    const char* name;
+    float level;
+};
+
+// Subnormal samples, and normal ones so small that the gains and filters turn
+// them subnormal on the way.
+constexpr InputKind awkwardInputs[] { { "subnormal", 1.0e-40f }, { "tiny", 1.0e-35f } };
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
+}
+
+juce::AudioBuffer<float> noiseBlock (float level)
+{
+    juce::AudioBuffer<float> block (2, BenchProcessor::blockSize);
+    std::mt19937 random (3);
+    std::normal_distribution<float> noise (0.0f, 1.0f);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < BenchProcessor::blockSize; ++i)
+            block.setSample (channel, i, level * noise (random));
+
+    return block;
+}
+
+std::unique_ptr<TarveloAudioProcessor> makeProcessor (int oversamplingIndex, int filterType = 0)
+{
+    return BenchProcessor::make ({ { ParamID::oversamplingRT, static_cast<float> (oversamplingIndex) },
+                                   { ParamID::filterType, static_cast<float> (filterType) },
+                                   { ParamID::silenceBypass, 0.0f } });
+}
+
+// Two processors with the same settings, one fed normal input and one the
+// awkward input, timed block by block in turn.
+void awkwardInput (benchmark::State& state, int oversamplingIndex, InputKind kind)
+{
+    auto normal = makeProcessor (oversamplingIndex);
+    auto awkward = makeProcessor (oversamplingIndex);
+    const auto normalSource = noiseBlock (0.25f);
+    const auto awkwardSource = noiseBlock (kind.level);
+    juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
+    juce::MidiBuffer midi;
+    double normalSeconds = 0.0, awkwardSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (normalSource, true);
+        auto start = threadCpuSeconds();
+        normal->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        normalSeconds += threadCpuSeconds() - start;
+
+        buffer.makeCopyOf (awkwardSource, true);
+        start = threadCpuSeconds();
+        awkward->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        awkwardSeconds += threadCpuSeconds() - start;
+    }
+
+    const auto audioSeconds = static_cast<double> (state.iterations()) * blockMs / 1000.0;
+    state.counters[ReliabilityBench::normalCounter] = normalSeconds / audioSeconds;
+    state.counters[ReliabilityBench::awkwardCounter] = awkwardSeconds / audioSeconds;
+    state.counters[ReliabilityBench::ratioCounter] = awkwardSeconds / normalSeconds;
+}
+
+// Every other block moves the cut-off by one step, which rebuilds the
+// oversampler in that block; the blocks between are plain.
+void rebuild (benchmark::State& state, int oversamplingIndex, int filterType)
+{
+    auto processor = makeProcessor (oversamplingIndex, filterType);
+    auto* cutoff = processor->apvts.getParameter (ParamID::filterCutoff);
+    const auto source = noiseBlock (0.25f);
+    juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
+    juce::MidiBuffer midi;
+    double rebuildSeconds = 0.0, plainSeconds = 0.0;
+    bool lowered = false;
+
+    for (auto _ : state)
+    {
+        lowered = ! lowered;
+        cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (lowered ? 99.9f : 100.0f));
+
+        buffer.makeCopyOf (source, true);
+        auto start = threadCpuSeconds();
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        rebuildSeconds += threadCpuSeconds() - start;
+
+        buffer.makeCopyOf (source, true);
+        start = threadCpuSeconds();
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        plainSeconds += threadCpuSeconds() - start;
+    }
+
+    const auto iterations = static_cast<double> (state.iterations());
+    state.counters[ReliabilityBench::rebuildCounter] = 1000.0 * rebuildSeconds / iterations;
+    state.counters[ReliabilityBench::plainCounter] = 1000.0 * plainSeconds / iterations;
+}
+
+std::string factorName (int index)
+{
+    return "x" + std::to_string (1 << index);
+}
+
+std::string awkwardName (int index, const InputKind& kind)
+{
+    return "Awkward/" + factorName (index) + "/" + kind.name;
+}
+
+std::string rebuildName (int index, int filterType)
+{
+    return "Rebuild/" + factorName (index) + "/" + BenchProcessor::familyName (filterType);
+}
+
+std::string formatted (double value, int decimals)
+{
+    return juce::String (value, decimals).toStdString();
+}
+} // namespace
+
+namespace ReliabilityBench
+{
+void registerAll()
+{
+    for (const auto index : factorIndices)
+        for (const auto& kind : awkwardInputs)
+            benchmark::RegisterBenchmark (awkwardName (index, kind).c_str(),
+                                          [index, kind] (benchmark::State& state) { awkwardInput (state, index, kind); })
+                ->Unit (benchmark::kMicrosecond);
+
+    for (const auto index : factorIndices)
+        for (int family = 0; family < 2; ++family)
+            if (index > 0)
+                benchmark::RegisterBenchmark (rebuildName (index, family).c_str(),
+                                              [index, family] (benchmark::State& state) { rebuild (state, index, family); })
+                    ->Unit (benchmark::kMicrosecond);
+}
+
+void printTables (const std::map<std::string, std::map<std::string, double>>& results, std::ostream& out)
+{
+    const auto counter = [&results] (const std::string& name, const char* which, int decimals) -> std::string
+    {
+        const auto found = results.find (name);
+
+        if (found == results.end())
+            return {};
+
+        const auto value = found->second.find (which);
+        return value == found->second.end() ? std::string() : formatted (value->second, decimals);
+    };
+
+    out << "\n| oversampling | normal input | subnormal input (ratio) | tiny input (ratio) |\n"
+        << "|---|---|---|---|\n";
+
+    for (const auto index : factorIndices)
+    {
+        const auto normal = counter (awkwardName (index, awkwardInputs[0]), normalCounter, 4);
+
+        if (normal.empty())
+            continue;
+
+        out << "| " << factorName (index) << " | " << normal;
+
+        for (const auto& kind : awkwardInputs)
+            out << " | " << counter (awkwardName (index, kind), awkwardCounter, 4) << " ("
+                << counter (awkwardName (index, kind), ratioCounter, 2) << "x)";
+
+        out << " |\n";
+    }
+
+    out << "\nA block that rebuilds the oversampler, against a plain block and the " << formatted (blockMs, 2)
+        << " ms block period (ms of CPU):\n\n"
+        << "| oversampling | filters | rebuilding block | plain block | rebuild alone | rebuilding block's share of the period |\n"
+        << "|---|---|---|---|---|---|\n";
+
+    for (const auto index : factorIndices)
+        for (int family = 0; family < 2; ++family)
+        {
+            const auto name = rebuildName (index, family);
+            const auto found = results.find (name);
+
+            if (found == results.end())
+                continue;
+
+            auto counters = found->second;
+            out << "| " << factorName (index) << " | " << BenchProcessor::familyName (family) << " | "
+                << formatted (counters[rebuildCounter], 3) << " | " << formatted (counters[plainCounter], 3) << " | "
+                << formatted (counters[rebuildCounter] - counters[plainCounter], 3) << " | "
+                << formatted (100.0 * counters[rebuildCounter] / blockMs, 1) << " % |\n";
+        }
+}
+} // namespace ReliabilityBench
