@@ -3,6 +3,7 @@
 #include "engine/TarveloAudioProcessor.h"
 
 #include <memory>
+#include <string>
 
 // A stereo processor prepared at the benchmarks' rate and block size, with
 // the given parameters set first.
@@ -20,5 +21,15 @@ struct Setting
 std::unique_ptr<TarveloAudioProcessor> make (std::initializer_list<Setting> settings);
 
 const char* familyName (int filterType);
+
+// CPU time of the calling thread, so other work on the machine is not counted.
+double threadCpuSeconds();
+
+// Copies source into buffer and runs one processBlock on it; returns the CPU
+// seconds that call took.
+double timedProcessBlock (TarveloAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                          const juce::AudioBuffer<float>& source);
+
+std::string formatted (double value, int decimals);
 const char* modeName (int mode);
 } // namespace BenchProcessor

@@ -7,12 +7,14 @@
 #include "engine/OversamplerFactory.h"
 
 #include <cmath>
-#include <ctime>
 #include <random>
 #include <vector>
 
 namespace
 {
+using BenchProcessor::formatted;
+using BenchProcessor::threadCpuSeconds;
+
 constexpr int numOversamplingChoices = 7;
 constexpr double blockSeconds = BenchProcessor::blockSize / BenchProcessor::sampleRate;
 
@@ -33,13 +35,6 @@ juce::AudioBuffer<float> makeSource()
         }
 
     return source;
-}
-
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
 }
 
 void processBlockAgainstRoundTrip (benchmark::State& state, int oversamplingIndex, int filterType, int mode)
@@ -121,10 +116,6 @@ std::string costName (int oversamplingIndex, int filterType, int mode)
            + "/" + BenchProcessor::modeName (mode);
 }
 
-std::string formatted (double value, int decimals)
-{
-    return juce::String (value, decimals).toStdString();
-}
 } // namespace
 
 namespace ProcessBlockBench

@@ -4,11 +4,12 @@
 
 #include "BenchProcessor.h"
 
-#include <ctime>
 #include <random>
 
 namespace
 {
+using BenchProcessor::formatted;
+
 constexpr double blockMs = 1000.0 * BenchProcessor::blockSize / BenchProcessor::sampleRate;
 constexpr int factorIndices[] { 0, 1, 2, 3, 4, 5, 6 };
 
@@ -21,13 +22,6 @@ struct InputKind
 // Subnormal samples, and normal ones so small that the gains and filters turn
 // them subnormal on the way.
 constexpr InputKind awkwardInputs[] { { "subnormal", 1.0e-40f }, { "tiny", 1.0e-35f } };
-
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
-}
 
 juce::AudioBuffer<float> noiseBlock (float level)
 {
@@ -58,22 +52,12 @@ void awkwardInput (benchmark::State& state, int oversamplingIndex, InputKind kin
     const auto normalSource = noiseBlock (0.25f);
     const auto awkwardSource = noiseBlock (kind.level);
     juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
-    juce::MidiBuffer midi;
     double normalSeconds = 0.0, awkwardSeconds = 0.0;
 
     for (auto _ : state)
     {
-        buffer.makeCopyOf (normalSource, true);
-        auto start = threadCpuSeconds();
-        normal->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        normalSeconds += threadCpuSeconds() - start;
-
-        buffer.makeCopyOf (awkwardSource, true);
-        start = threadCpuSeconds();
-        awkward->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        awkwardSeconds += threadCpuSeconds() - start;
+        normalSeconds += BenchProcessor::timedProcessBlock (*normal, buffer, normalSource);
+        awkwardSeconds += BenchProcessor::timedProcessBlock (*awkward, buffer, awkwardSource);
     }
 
     const auto audioSeconds = static_cast<double> (state.iterations()) * blockMs / 1000.0;
@@ -90,7 +74,6 @@ void rebuild (benchmark::State& state, int oversamplingIndex, int filterType)
     auto* cutoff = processor->apvts.getParameter (ParamID::filterCutoff);
     const auto source = noiseBlock (0.25f);
     juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
-    juce::MidiBuffer midi;
     double rebuildSeconds = 0.0, plainSeconds = 0.0;
     bool lowered = false;
 
@@ -98,18 +81,8 @@ void rebuild (benchmark::State& state, int oversamplingIndex, int filterType)
     {
         lowered = ! lowered;
         cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (lowered ? 99.9f : 100.0f));
-
-        buffer.makeCopyOf (source, true);
-        auto start = threadCpuSeconds();
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        rebuildSeconds += threadCpuSeconds() - start;
-
-        buffer.makeCopyOf (source, true);
-        start = threadCpuSeconds();
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        plainSeconds += threadCpuSeconds() - start;
+        rebuildSeconds += BenchProcessor::timedProcessBlock (*processor, buffer, source);
+        plainSeconds += BenchProcessor::timedProcessBlock (*processor, buffer, source);
     }
 
     const auto iterations = static_cast<double> (state.iterations());
@@ -132,10 +105,6 @@ std::string rebuildName (int index, int filterType)
     return "Rebuild/" + factorName (index) + "/" + BenchProcessor::familyName (filterType);
 }
 
-std::string formatted (double value, int decimals)
-{
-    return juce::String (value, decimals).toStdString();
-}
 } // namespace
 
 namespace ReliabilityBench
