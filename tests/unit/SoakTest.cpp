@@ -21,20 +21,23 @@
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitizedBuild = true;
+// The sanitizers slow the chain down about tenfold (ThreadSanitizer about
+// twice as much again); the runs shrink with them to stay within CI's time.
+#if defined(__SANITIZE_THREAD__)
+constexpr int iterationDivisor = 16;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int iterationDivisor = 8;
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool sanitizedBuild = true;
+ #if __has_feature(thread_sanitizer)
+constexpr int iterationDivisor = 16;
+ #elif __has_feature(address_sanitizer)
+constexpr int iterationDivisor = 8;
  #else
-constexpr bool sanitizedBuild = false;
+constexpr int iterationDivisor = 1;
  #endif
 #else
-constexpr bool sanitizedBuild = false;
+constexpr int iterationDivisor = 1;
 #endif
-
-// Sanitizers slow the chain down about tenfold; the run shrinks with them.
-constexpr int iterationDivisor = sanitizedBuild ? 8 : 1;
 
 // Below this a block counts as digital silence and passes untouched.
 constexpr float silenceThreshold = 5.6e-10f;
