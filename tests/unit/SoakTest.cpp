@@ -50,6 +50,7 @@ struct SoakTotals
 {
     long blocks = 0;
     double seconds = 0.0;
+    long ceilingChecks = 0;  // calls at x1 with the ceiling on, where it is observable
 };
 
 class SoakDriver
@@ -61,8 +62,6 @@ public:
     }
 
     std::unique_ptr<TarveloAudioProcessor> processor;
-
-    std::mt19937& rng() { return random; }
 
     int uniform (int low, int high) { return std::uniform_int_distribution<int> (low, high) (random); }
     float uniformFloat (float low, float high) { return std::uniform_real_distribution<float> (low, high) (random); }
@@ -182,6 +181,7 @@ public:
                     const auto gainAfter = probe.outputGainSmoother().getCurrentValue();
                     const auto limit = ceilingGain * std::max (gainBefore, gainAfter) * 1.00001f;
                     const auto peak = peakOf (region, channels, 0, length);
+                    ++totals.ceilingChecks;
 
                     if (peak > limit)
                         fault << "output peak " << peak << " above the ceiling's " << limit << "; ";
@@ -346,7 +346,8 @@ void setLayout (TarveloAudioProcessor& processor, int channels)
 void reportTotals (const char* what, const SoakTotals& totals, std::chrono::steady_clock::duration elapsed)
 {
     std::cout << "[ soak     ] " << what << ": " << totals.blocks << " blocks, " << totals.seconds
-              << " s of audio in " << std::chrono::duration<double> (elapsed).count() << " s" << std::endl;
+              << " s of audio in " << std::chrono::duration<double> (elapsed).count() << " s; ceiling checked in "
+              << totals.ceilingChecks << " blocks" << std::endl;
 }
 } // namespace
 
