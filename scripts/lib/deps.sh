@@ -18,7 +18,7 @@ tarvelo_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     jackd2 jalv lilv-utils
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-22 libclang-rt-22-dev
     time python3
 )
 
@@ -85,6 +85,16 @@ tarvelo_build() {
     cmake --build "$TARVELO_BUILD_DIR" --parallel "$(nproc)"
 }
 
+# RealtimeSanitizer needs clang 20 or newer; the AddressSanitizer build also
+# carries the fuzz targets, and libFuzzer comes with clang. ThreadSanitizer
+# keeps the default compiler.
+tarvelo_sanitizer_compilers() {
+    case $1 in
+        realtime) echo "-DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22" ;;
+        address)  echo "-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14" ;;
+    esac
+}
+
 # Builds the unit tests with a sanitizer (address or thread) in a build
 # directory of their own, build-<sanitizer>, and runs the tests whose names
 # match a ctest regular expression there, leaving out those that match the
@@ -95,8 +105,36 @@ tarvelo_sanitized_tests() {
     local dir="$TARVELO_ROOT/build-$sanitizer"
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$TARVELO_ROOT" -B "$dir" -G Ninja -DTARVELO_JUCE_DIR="$TARVELO_JUCE_DIR" \
+              $(tarvelo_sanitizer_compilers "$sanitizer") \
               -DTARVELO_SANITIZER="$sanitizer" -DTARVELO_BUILD_BENCHMARKS=OFF || return 1
     fi
     cmake --build "$dir" --target tarvelo-tests --parallel "$(nproc)" || return 1
     ctest --test-dir "$dir" --output-on-failure --timeout 600 -R "$pattern" ${exclude:+-E "$exclude"}
+}
+
+# Fuzzes one target of the AddressSanitizer build (tests/fuzz) for a number of
+# seconds, starting from its seeds and the inputs kept from earlier finds. The
+# corpus grows in a scratch folder; a find stops the run and is left in
+# build-address/fuzz-finds/ to be fixed and kept under tests/fuzz/regressions.
+tarvelo_fuzz() {
+    local name=$1 seconds=$2
+    local dir="$TARVELO_ROOT/build-address" fuzz="$TARVELO_ROOT/tests/fuzz"
+    cmake --build "$dir" --target "tarvelo-fuzz-$name" --parallel "$(nproc)" || return 1
+    local work; work=$(mktemp -d)
+    mkdir -p "$work/corpus" "$dir/fuzz-finds"
+    cp "$fuzz/corpus/$name"/* "$work/corpus/"
+    [ -d "$fuzz/regressions/$name" ] && cp "$fuzz/regressions/$name"/* "$work/corpus/"
+    local status=0
+    "$dir/tests/fuzz/tarvelo-fuzz-$name" "$work/corpus" -max_total_time="$seconds" -timeout=30 \
+        -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/fuzz-finds/$name-" \
+        $( [ -f "$fuzz/$name.dict" ] && echo "-dict=$fuzz/$name.dict" ) >"$work/log" 2>&1 || status=$?
+    local runs; runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
+    if [ "$status" -ne 0 ]; then
+        tail -n 60 "$work/log" >&2
+        tarvelo_log "fuzzing $name found a fault (inputs in $dir/fuzz-finds)"
+    else
+        tarvelo_log "fuzzed $name for ${seconds} s: ${runs:-?} executions, $(ls "$work/corpus" | wc -l) inputs in the corpus"
+    fi
+    rm -rf "$work"
+    return "$status"
 }

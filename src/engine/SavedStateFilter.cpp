@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <string_view>
 
 namespace SavedStateFilter
 {
@@ -86,5 +87,29 @@ bool nestsTooDeeply (const void* data, int sizeInBytes) noexcept
     }
 
     return false;
+}
+
+bool hasInnerProcessingInstruction (const void* data, int sizeInBytes) noexcept
+{
+    std::string_view text (static_cast<const char*> (data), static_cast<size_t> (juce::jmax (0, sizeInBytes)));
+
+    // The binary wrapper's magic and length come before the text.
+    if (text.substr (0, 4) == "VC2!")
+        text.remove_prefix (juce::jmin (text.size(), size_t { 8 }));
+
+    auto instruction = text.find ("<?");
+
+    // The declaration that opens the text is the one allowed.
+    if (instruction != std::string_view::npos && instruction == text.find ('<'))
+    {
+        const auto declarationEnd = text.find ("?>", instruction + 2);
+
+        if (declarationEnd == std::string_view::npos)
+            return false;
+
+        instruction = text.find ("<?", declarationEnd + 2);
+    }
+
+    return instruction != std::string_view::npos;
 }
 } // namespace SavedStateFilter

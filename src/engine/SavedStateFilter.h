@@ -20,4 +20,10 @@ juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessor
 // of ours; the XML parser recurses once per level, so such a block is refused
 // before it is parsed.
 bool nestsTooDeeply (const void* data, int sizeInBytes) noexcept;
+
+// True when the binary state's XML text holds a processing instruction other
+// than the declaration that opens it. The XML parser loops forever on one
+// followed by text inside an element, and no state of ours has one, so such
+// a block is refused before it is parsed.
+bool hasInnerProcessingInstruction (const void* data, int sizeInBytes) noexcept;
 } // namespace SavedStateFilter

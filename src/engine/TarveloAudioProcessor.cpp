@@ -101,11 +101,13 @@ void TarveloAudioProcessor::rebuildOversamplerIfChanged()
         || ! juce::approximatelyEqual (wanted.filterCutoff, builtFilterCutoff)
         || wanted.filterSteepness != builtFilterSteepness)
     {
+        // A new factor or filter needs new filters; the allocation belongs here.
+        const ScopedRealtimeExemption exemption;
         rebuildOversampler (wanted.index);
     }
 }
 
-void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) TARVELO_NONBLOCKING
 {
     juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
@@ -286,7 +288,8 @@ void TarveloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TarveloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || SavedStateFilter::nestsTooDeeply (data, sizeInBytes))
+    if (data == nullptr || sizeInBytes <= 0 || SavedStateFilter::nestsTooDeeply (data, sizeInBytes)
+        || SavedStateFilter::hasInnerProcessingInstruction (data, sizeInBytes))
         return;
 
     if (auto xml = getXmlFromBinary (data, sizeInBytes))

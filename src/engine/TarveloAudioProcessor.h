@@ -10,6 +10,7 @@
 #include "engine/BlockStatistics.h"
 #include "engine/ChainSettings.h"
 #include "engine/OversamplingChoice.h"
+#include "engine/RealtimeChecks.h"
 #include "shared/ChannelLevels.h"
 #include "shared/HistoryFrame.h"
 #include "shared/ParameterIds.h"
@@ -27,7 +28,7 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) TARVELO_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;

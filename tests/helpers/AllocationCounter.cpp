@@ -6,7 +6,17 @@
  #include <features.h>
 #endif
 
-#if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+// Sanitizers bring their own allocator, and RealtimeSanitizer must see every
+// allocation itself. GCC names the first two with macros, clang as features.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || TARVELO_REALTIME_SANITIZER
+ #define TARVELO_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define TARVELO_SANITIZER_ALLOCATOR 1
+ #endif
+#endif
+
+#if defined(__GLIBC__) && ! defined(TARVELO_SANITIZER_ALLOCATOR)
  #define TARVELO_ALLOCATION_HOOK 1
 #else
  #define TARVELO_ALLOCATION_HOOK 0

@@ -117,6 +117,11 @@ TEST (SavedState, BadBlocksChangeNothing)
     const auto deeplyNested = binaryState ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 200000)
                                            + juce::String::repeatedString ("</a>", 200000) + "</PARAMETERS>");
 
+    // The XML parser never returns from a processing instruction followed by
+    // text inside an element.
+    const auto innerInstruction = binaryState ("<?xml version=\"1.0\"?><PARAMETERS>"
+                                               "<PARAM id=\"clipLevel\" value=\"-1.0\"/><?x?>text</PARAMETERS>");
+
     struct Case { const char* what; const void* data; int size; };
     const Case cases[] {
         { "empty block", good.getData(), 0 },
@@ -125,6 +130,7 @@ TEST (SavedState, BadBlocksChangeNothing)
         { "random bytes", randomBytes.getData(), static_cast<int> (randomBytes.getSize()) },
         { "3 MiB of random bytes", threeMebibytes.getData(), static_cast<int> (threeMebibytes.getSize()) },
         { "deeply nested", deeplyNested.getData(), static_cast<int> (deeplyNested.getSize()) },
+        { "processing instruction inside", innerInstruction.getData(), static_cast<int> (innerInstruction.getSize()) },
         { "truncated", good.getData(), static_cast<int> (good.getSize() / 2) },
         { "header only", good.getData(), 8 },
         { "garbled body", validHeaderRandomBody.getData(), static_cast<int> (validHeaderRandomBody.getSize()) },

@@ -2,6 +2,7 @@
 
 #include "engine/TarveloAudioProcessor.h"
 #include "tarvelo-cli/DemoSignal.h"
+#include "tarvelo-cli/InputAudioFile.h"
 #include "tarvelo-cli/OutputAudioFile.h"
 #include "tarvelo-cli/ProcessorSettings.h"
 #include "tarvelo-cli/Renderer.h"
@@ -52,20 +53,7 @@ juce::Result openInput (juce::AudioFormatManager& formats, const RenderRequest& 
         return juce::Result::ok();
     }
 
-    reader.reset (formats.createReaderFor (request.input));
-
-    if (reader == nullptr)
-        return juce::Result::fail ("cannot read " + quoted (request.input)
-                                   + ": not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged");
-
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return juce::Result::fail (quoted (request.input) + " has " + juce::String (reader->numChannels)
-                                   + " channels; only mono and stereo files can be rendered");
-
-    if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
-        return juce::Result::fail ("cannot read " + quoted (request.input) + ": its header is damaged");
-
-    return juce::Result::ok();
+    return InputAudioFile::open (formats, request.input, reader);
 }
 
 // The saved state goes beside its target under a temporary name first, so it
