@@ -3,6 +3,7 @@
 #include "shared/ParameterIds.h"
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string_view>
 
@@ -19,6 +20,75 @@ bool isPlainNumber (const juce::String& text)
     const auto trimmed = text.trim();
     return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789+-.eE")
            && std::isfinite (trimmed.getDoubleValue());
+}
+
+// The parser recurses once per level of nesting.
+bool nestsTooDeeply (const void* data, int sizeInBytes) noexcept
+{
+    // Ours is two levels deep; anything past this was never written here.
+    constexpr int deepestNesting = 32;
+    const auto* bytes = static_cast<const char*> (data);
+    int depth = 0;
+
+    for (int i = 0; i + 1 < sizeInBytes; ++i)
+    {
+        if (bytes[i] == '<')
+        {
+            const auto next = bytes[i + 1];
+
+            if (next == '/')
+                --depth;
+            else if (next != '?' && next != '!' && ++depth > deepestNesting)
+                return true;
+        }
+        else if (bytes[i] == '/' && bytes[i + 1] == '>')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+
+// The parser never returns from a processing instruction followed by text
+// inside an element.
+bool hasInnerProcessingInstruction (const void* data, int sizeInBytes) noexcept
+{
+    std::string_view text (static_cast<const char*> (data), static_cast<size_t> (juce::jmax (0, sizeInBytes)));
+
+    // The binary wrapper's magic and length come before the text.
+    if (text.substr (0, 4) == "VC2!")
+        text.remove_prefix (juce::jmin (text.size(), size_t { 8 }));
+
+    auto instruction = text.find ("<?");
+
+    // The declaration that opens the text is the one allowed.
+    if (instruction != std::string_view::npos && instruction == text.find ('<'))
+    {
+        const auto declarationEnd = text.find ("?>", instruction + 2);
+
+        if (declarationEnd == std::string_view::npos)
+            return false;
+
+        instruction = text.find ("<?", declarationEnd + 2);
+    }
+
+    return instruction != std::string_view::npos;
+}
+// The parser steps over a broken UTF-8 sequence by the length its first byte
+// announces, past the end of the text if it comes last.
+bool hasBrokenText (const void* data, int sizeInBytes) noexcept
+{
+    constexpr int headerSize = 8;
+
+    if (sizeInBytes <= headerSize || std::memcmp (data, "VC2!", 4) != 0)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto textLength = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    const auto length = juce::jmin (sizeInBytes - headerSize, textLength);
+
+    return length > 0 && ! juce::CharPointer_UTF8::isValidString (bytes + headerSize, length);
 }
 } // namespace
 
@@ -62,54 +132,9 @@ juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessor
     return tree;
 }
 
-bool nestsTooDeeply (const void* data, int sizeInBytes) noexcept
+bool isSafeToParse (const void* data, int sizeInBytes) noexcept
 {
-    // Ours is two levels deep; anything past this was never written here.
-    constexpr int deepestNesting = 32;
-    const auto* bytes = static_cast<const char*> (data);
-    int depth = 0;
-
-    for (int i = 0; i + 1 < sizeInBytes; ++i)
-    {
-        if (bytes[i] == '<')
-        {
-            const auto next = bytes[i + 1];
-
-            if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!' && ++depth > deepestNesting)
-                return true;
-        }
-        else if (bytes[i] == '/' && bytes[i + 1] == '>')
-        {
-            --depth;
-        }
-    }
-
-    return false;
-}
-
-bool hasInnerProcessingInstruction (const void* data, int sizeInBytes) noexcept
-{
-    std::string_view text (static_cast<const char*> (data), static_cast<size_t> (juce::jmax (0, sizeInBytes)));
-
-    // The binary wrapper's magic and length come before the text.
-    if (text.substr (0, 4) == "VC2!")
-        text.remove_prefix (juce::jmin (text.size(), size_t { 8 }));
-
-    auto instruction = text.find ("<?");
-
-    // The declaration that opens the text is the one allowed.
-    if (instruction != std::string_view::npos && instruction == text.find ('<'))
-    {
-        const auto declarationEnd = text.find ("?>", instruction + 2);
-
-        if (declarationEnd == std::string_view::npos)
-            return false;
-
-        instruction = text.find ("<?", declarationEnd + 2);
-    }
-
-    return instruction != std::string_view::npos;
+    return data != nullptr && sizeInBytes > 0 && ! nestsTooDeeply (data, sizeInBytes)
+           && ! hasInnerProcessingInstruction (data, sizeInBytes) && ! hasBrokenText (data, sizeInBytes);
 }
 } // namespace SavedStateFilter

@@ -16,14 +16,10 @@ namespace SavedStateFilter
 // A state this processor saved passes through unchanged.
 juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state);
 
-// True when the binary state's XML text nests elements deeper than any state
-// of ours; the XML parser recurses once per level, so such a block is refused
-// before it is parsed.
-bool nestsTooDeeply (const void* data, int sizeInBytes) noexcept;
-
-// True when the binary state's XML text holds a processing instruction other
-// than the declaration that opens it. The XML parser loops forever on one
-// followed by text inside an element, and no state of ours has one, so such
-// a block is refused before it is parsed.
-bool hasInnerProcessingInstruction (const void* data, int sizeInBytes) noexcept;
+// False for a binary state the framework's XML parser cannot be trusted
+// with: elements nested deeper than any state of ours (it recurses once per
+// level), a processing instruction after the opening declaration (it may
+// never return) or text that is not valid UTF-8 (it may read past the end).
+// No state this processor saved is refused.
+bool isSafeToParse (const void* data, int sizeInBytes) noexcept;
 } // namespace SavedStateFilter

@@ -288,8 +288,7 @@ void TarveloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TarveloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || SavedStateFilter::nestsTooDeeply (data, sizeInBytes)
-        || SavedStateFilter::hasInnerProcessingInstruction (data, sizeInBytes))
+    if (! SavedStateFilter::isSafeToParse (data, sizeInBytes))
         return;
 
     if (auto xml = getXmlFromBinary (data, sizeInBytes))

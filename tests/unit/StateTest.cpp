@@ -122,6 +122,10 @@ TEST (SavedState, BadBlocksChangeNothing)
     const auto innerInstruction = binaryState ("<?xml version=\"1.0\"?><PARAMETERS>"
                                                "<PARAM id=\"clipLevel\" value=\"-1.0\"/><?x?>text</PARAMETERS>");
 
+    // The parser reads past the end of text that ends in a broken UTF-8 sequence.
+    auto brokenText = binaryState ("<PARAMETERS><PARAM id=\"clipLevel\" value=\"-1.0\"/></PARAMETERS>");
+    static_cast<char*> (brokenText.getData())[brokenText.getSize() - 2] = '\xff';
+
     struct Case { const char* what; const void* data; int size; };
     const Case cases[] {
         { "empty block", good.getData(), 0 },
@@ -131,6 +135,7 @@ TEST (SavedState, BadBlocksChangeNothing)
         { "3 MiB of random bytes", threeMebibytes.getData(), static_cast<int> (threeMebibytes.getSize()) },
         { "deeply nested", deeplyNested.getData(), static_cast<int> (deeplyNested.getSize()) },
         { "processing instruction inside", innerInstruction.getData(), static_cast<int> (innerInstruction.getSize()) },
+        { "broken UTF-8 at the end", brokenText.getData(), static_cast<int> (brokenText.getSize()) },
         { "truncated", good.getData(), static_cast<int> (good.getSize() / 2) },
         { "header only", good.getData(), 8 },
         { "garbled body", validHeaderRandomBody.getData(), static_cast<int> (validHeaderRandomBody.getSize()) },
