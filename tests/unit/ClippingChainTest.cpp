@@ -263,45 +263,52 @@ TEST (ClippingChain, NonFiniteInputCountsAsSilence)
                         -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max() };
     constexpr int blockSize = 256;
 
+    // Around the bad values either the signal or digital silence, which the
+    // silence bypass would otherwise pass untouched.
     for (const float oversampling : { 0.0f, 4.0f, 6.0f })
         for (const float filterType : { 0.0f, 1.0f })
             for (const float mode : { 0.0f, 1.0f, 2.0f })
                 for (const float value : bad)
-                {
-                    SCOPED_TRACE (testing::Message() << "x" << (1 << static_cast<int> (oversampling)) << " filter "
-                                                     << filterType << " mode " << mode << " input " << value);
-                    auto processor = makePrepared (48000.0, blockSize, { { ParamID::oversamplingRT, oversampling },
-                                                                         { ParamID::filterType, filterType },
-                                                                         { ParamID::mode, mode } });
-                    set (*processor, ParamID::assistant, 1.0f);
-                    const auto input = sine (blockSize * 8, 0.01, 0.8f);
-
-                    for (int block = 0; block < 8; ++block)
+                    for (const bool silentAround : { false, true })
                     {
-                        juce::AudioBuffer<float> buffer (2, blockSize);
+                        SCOPED_TRACE (testing::Message() << "x" << (1 << static_cast<int> (oversampling)) << " filter "
+                                                         << filterType << " mode " << mode << " input " << value
+                                                         << (silentAround ? " in silence" : " in a sine"));
+                        auto processor = makePrepared (48000.0, blockSize, { { ParamID::oversamplingRT, oversampling },
+                                                                             { ParamID::filterType, filterType },
+                                                                             { ParamID::mode, mode } });
+                        set (*processor, ParamID::assistant, 1.0f);
+                        const auto input = sine (blockSize * 8, 0.01, 0.8f);
 
-                        for (int channel = 0; channel < 2; ++channel)
-                            buffer.copyFrom (channel, 0, input.data() + block * blockSize, blockSize);
+                        for (int block = 0; block < 8; ++block)
+                        {
+                            juce::AudioBuffer<float> buffer (2, blockSize);
 
-                        if (block == 2)
-                            for (int i = 10; i < blockSize; i += 7)
-                                buffer.setSample (i % 2, i, value);
+                            for (int channel = 0; channel < 2; ++channel)
+                                buffer.copyFrom (channel, 0, input.data() + block * blockSize, blockSize);
 
-                        process (*processor, buffer);
+                            if (block == 2 && silentAround)
+                                buffer.clear();
 
-                        for (int channel = 0; channel < 2; ++channel)
-                            for (int i = 0; i < blockSize; ++i)
-                                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << "block " << block << " sample " << i;
+                            if (block == 2)
+                                for (int i = 10; i < blockSize; i += 7)
+                                    buffer.setSample (i % 2, i, value);
 
-                        for (const auto& levels : processor->levelMeters)
-                            ASSERT_TRUE (std::isfinite (levels.peak.load()) && std::isfinite (levels.rms.load())
-                                         && std::isfinite (levels.heldPeak.load()) && std::isfinite (levels.heldRms.load()));
+                            process (*processor, buffer);
 
-                        ASSERT_TRUE (std::isfinite (processor->peakReductionDb.load()));
-                        ASSERT_TRUE (std::isfinite (processor->rmsReductionDb.load()));
-                        ASSERT_TRUE (std::isfinite (processor->recommendedGainDb.load()));
+                            for (int channel = 0; channel < 2; ++channel)
+                                for (int i = 0; i < blockSize; ++i)
+                                    ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << "block " << block << " sample " << i;
+
+                            for (const auto& levels : processor->levelMeters)
+                                ASSERT_TRUE (std::isfinite (levels.peak.load()) && std::isfinite (levels.rms.load())
+                                             && std::isfinite (levels.heldPeak.load()) && std::isfinite (levels.heldRms.load()));
+
+                            ASSERT_TRUE (std::isfinite (processor->peakReductionDb.load()));
+                            ASSERT_TRUE (std::isfinite (processor->rmsReductionDb.load()));
+                            ASSERT_TRUE (std::isfinite (processor->recommendedGainDb.load()));
+                        }
+
+                        EXPECT_GT (processor->levelMeters[2].peak.load(), 0.1f);
                     }
-
-                    EXPECT_GT (processor->levelMeters[2].peak.load(), 0.1f);
-                }
 }
