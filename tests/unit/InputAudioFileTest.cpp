@@ -89,14 +89,15 @@ juce::MemoryBlock aiffWithChunk (const char* name, juce::uint32 claimedSize)
 
 // The framework's readers load metadata chunks whole and walk every entry
 // they claim; one claiming more than the file holds is refused up front
-// instead of costing gigabytes and minutes.
+// instead of costing gigabytes and minutes. A recording cut short opens and
+// ends where its samples end.
 TEST (InputAudioFile, RefusesAChunkThatRunsPastTheEndButOpensACutShortRecording)
 {
     AudioFileFixtures::TemporaryFolder folder;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    struct Case { const char* what; juce::MemoryBlock bytes; bool opens; };
+    struct Case { const char* what; juce::MemoryBlock bytes; bool opens; juce::int64 length = 4; };
     const Case cases[] {
         { "plain WAV", riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) } }), true },
         { "WAV cut short inside its data",
@@ -107,6 +108,8 @@ TEST (InputAudioFile, RefusesAChunkThatRunsPastTheEndButOpensACutShortRecording)
         { "smpl chunk after the data running past the end",
           riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) },
                                        { "smpl", 100000, samples (8) } }), false },
+        { "WAV cut short inside a sample",
+          riff ({ { "fmt ", 16, wavFormat() }, { "data", 1000000, juce::MemoryBlock (7, true) } }), true, 3 },
         { "plain AIFF", aiffWithChunk (nullptr, 0), true },
         { "AIFF with a comment chunk", aiffWithChunk ("COMT", 8), true },
         { "AIFF comment chunk past the end", aiffWithChunk ("COMT", 0x10000000), false },
@@ -124,6 +127,10 @@ TEST (InputAudioFile, RefusesAChunkThatRunsPastTheEndButOpensACutShortRecording)
 
         EXPECT_EQ (result.wasOk(), c.opens) << result.getErrorMessage();
         EXPECT_EQ (reader != nullptr, c.opens);
+
+        // As many samples as the file holds, whatever its header claims.
+        if (reader != nullptr)
+            EXPECT_EQ (reader->lengthInSamples, c.length);
 
         if (! c.opens)
             EXPECT_TRUE (result.getErrorMessage().endsWith (": its header is damaged"));

@@ -2,40 +2,48 @@
 
 namespace
 {
-// True when a WAV or AIFF file names a chunk that would run past the end of
-// the file. The framework's readers load such chunks (cue points, loops,
-// broadcast and XML metadata) whole, as long as they claim to be, and walk
-// every entry they claim to hold: a few damaged bytes then cost gigabytes and
-// minutes. The sample data chunk is left alone, since a recording cut short
-// still plays as far as it goes.
-bool hasChunkPastTheEnd (const juce::File& file)
+// What the chunk headers of a WAV or AIFF file say, checked against the
+// file's size.
+struct ChunkLayout
 {
+    // A chunk other than the sample data claims to run past the end of the
+    // file. The framework's readers load such chunks (cue points, loops,
+    // broadcast and XML metadata) whole, as long as they claim to be, and
+    // walk every entry they claim to hold: a few damaged bytes then cost
+    // gigabytes and minutes.
+    bool chunkPastTheEnd = false;
+
+    // Where the sample data starts, or -1. A recording cut short claims more
+    // samples than follow; it plays as far as it goes.
+    juce::int64 dataStart = -1;
+    juce::int64 fileSize = 0;
+};
+
+ChunkLayout readChunkLayout (const juce::File& file)
+{
+    ChunkLayout layout;
     juce::FileInputStream stream (file);
-
-    if (! stream.openedOk())
-        return false;
-
     char header[12] {};
 
-    if (stream.read (header, 12) != 12)
-        return false;
+    if (! stream.openedOk() || stream.read (header, 12) != 12)
+        return layout;
 
     const juce::String container (header, 4), form (header + 8, 4);
     const auto riff = (container == "RIFF" || container == "RF64") && form == "WAVE";
     const auto aiff = container == "FORM" && (form == "AIFF" || form == "AIFC");
 
     if (! riff && ! aiff)
-        return false;
+        return layout;
 
-    const auto fileSize = stream.getTotalLength();
+    layout.fileSize = stream.getTotalLength();
 
-    for (auto position = (juce::int64) 12; position + 8 <= fileSize;)
+    for (auto position = (juce::int64) 12; position + 8 <= layout.fileSize;)
     {
         char chunk[8] {};
         stream.setPosition (position);
 
         if (stream.read (chunk, 8) != 8)
-            return false;
+            break;
 
         const juce::String name (chunk, 4);
         const auto size = (juce::int64) (riff ? juce::ByteOrder::littleEndianInt (chunk + 4)
@@ -44,18 +52,36 @@ bool hasChunkPastTheEnd (const juce::File& file)
 
         if (name == (riff ? "data" : "SSND"))
         {
-            if (end > fileSize)
-                return false;
+            // AIFF's sound data starts with an offset and a block size.
+            layout.dataStart = position + 8 + (riff ? 0 : 8);
+
+            if (end > layout.fileSize)
+                break;
         }
-        else if (position + 8 + size > fileSize)
+        else if (position + 8 + size > layout.fileSize)
         {
-            return true;
+            layout.chunkPastTheEnd = true;
+            break;
         }
 
         position = end;
     }
 
-    return false;
+    return layout;
+}
+
+// A cut-short WAV or AIFF ends where its samples end, not where its header
+// says: otherwise the render would go on writing silence for as long as a
+// damaged length claims, gigabytes of it.
+void limitToTheSamplesPresent (juce::AudioFormatReader& reader, const ChunkLayout& layout)
+{
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * ((reader.bitsPerSample + 7) / 8);
+
+    if (layout.dataStart < 0 || bytesPerFrame <= 0)
+        return;
+
+    const auto framesPresent = juce::jmax ((juce::int64) 0, (layout.fileSize - layout.dataStart) / bytesPerFrame);
+    reader.lengthInSamples = juce::jmin (reader.lengthInSamples, framesPresent);
 }
 } // namespace
 
@@ -67,7 +93,9 @@ juce::Result open (juce::AudioFormatManager& formats, const juce::File& file,
     const auto name = "\"" + file.getFullPathName() + "\"";
     reader.reset();
 
-    if (hasChunkPastTheEnd (file))
+    const auto layout = readChunkLayout (file);
+
+    if (layout.chunkPastTheEnd)
         return juce::Result::fail ("cannot read " + name + ": its header is damaged");
 
     std::unique_ptr<juce::AudioFormatReader> opened (formats.createReaderFor (file));
@@ -82,6 +110,7 @@ juce::Result open (juce::AudioFormatManager& formats, const juce::File& file,
     if (! (opened->sampleRate > 0.0) || opened->lengthInSamples < 0)
         return juce::Result::fail ("cannot read " + name + ": its header is damaged");
 
+    limitToTheSamplesPresent (*opened, layout);
     reader = std::move (opened);
     return juce::Result::ok();
 }
