@@ -125,8 +125,9 @@ public:
         const auto inputFinite = isFinite (channels, start, length);
         const auto magnitude = peakOf (input, channels, start, length);
         const auto& apvts = processor->apvts;
-        const auto bypassExpected = apvts.getRawParameterValue (ParamID::silenceBypass)->load() > 0.5f
-                                    && magnitude < silenceThreshold;
+        // A NaN or an infinity is never silence.
+        const auto silent = inputFinite && magnitude < silenceThreshold;
+        const auto bypassExpected = apvts.getRawParameterValue (ParamID::silenceBypass)->load() > 0.5f && silent;
         const auto ceilingOn = apvts.getRawParameterValue (ParamID::ceilingOn)->load() > 0.5f;
         const auto ceilingGain = juce::Decibels::decibelsToGain (apvts.getRawParameterValue (ParamID::ceilingLevel)->load());
         const auto gainBefore = probe.outputGainSmoother().getCurrentValue();
@@ -153,7 +154,7 @@ public:
         // With another thread moving the parameters, whether Silence Bypass
         // was on is known only from what came out.
         const auto bypassed = singleThreaded ? bypassExpected
-                                             : magnitude < silenceThreshold && isUnchanged (region, channels, start);
+                                             : silent && isUnchanged (region, channels, start);
 
         if (inputFinite)
         {
