@@ -2,6 +2,7 @@
 
 #include "shared/ParameterIds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -75,6 +76,54 @@ bool hasInnerProcessingInstruction (const void* data, int sizeInBytes) noexcept
 
     return instruction != std::string_view::npos;
 }
+// True when the bytes are well-formed UTF-8 up to the first zero byte: every
+// sequence complete, its continuation bytes 10xxxxxx, no overlong forms, no
+// surrogates, nothing above U+10FFFF. (The framework's own check lets
+// malformed continuation bytes through.)
+bool isWellFormedUtf8 (const unsigned char* bytes, int length) noexcept
+{
+    // Each lead byte: how many continuation bytes follow, and the range the
+    // first of them must lie in.
+    struct Lead { unsigned char first, last; int extra; unsigned char low, high; };
+    constexpr Lead leads[] {
+        { 0xc2, 0xdf, 1, 0x80, 0xbf },
+        { 0xe0, 0xe0, 2, 0xa0, 0xbf }, // no overlong forms
+        { 0xe1, 0xec, 2, 0x80, 0xbf },
+        { 0xed, 0xed, 2, 0x80, 0x9f }, // no surrogates
+        { 0xee, 0xef, 2, 0x80, 0xbf },
+        { 0xf0, 0xf0, 3, 0x90, 0xbf }, // no overlong forms
+        { 0xf1, 0xf3, 3, 0x80, 0xbf },
+        { 0xf4, 0xf4, 3, 0x80, 0x8f }, // nothing above U+10FFFF
+    };
+
+    for (int i = 0; i < length && bytes[i] != 0;)
+    {
+        if (bytes[i] < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        const auto* lead = std::find_if (std::begin (leads), std::end (leads),
+                                         [b = bytes[i]] (const Lead& l) { return b >= l.first && b <= l.last; });
+
+        if (lead == std::end (leads) || i + lead->extra >= length)
+            return false;
+
+        for (int k = 1; k <= lead->extra; ++k)
+        {
+            const auto byte = bytes[i + k];
+
+            if (byte < (k == 1 ? lead->low : 0x80) || byte > (k == 1 ? lead->high : 0xbf))
+                return false;
+        }
+
+        i += lead->extra + 1;
+    }
+
+    return true;
+}
+
 // The parser steps over a broken UTF-8 sequence by the length its first byte
 // announces, past the end of the text if it comes last.
 bool hasBrokenText (const void* data, int sizeInBytes) noexcept
@@ -84,11 +133,11 @@ bool hasBrokenText (const void* data, int sizeInBytes) noexcept
     if (sizeInBytes <= headerSize || std::memcmp (data, "VC2!", 4) != 0)
         return false;
 
-    const auto* bytes = static_cast<const char*> (data);
+    const auto* bytes = static_cast<const unsigned char*> (data);
     const auto textLength = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
     const auto length = juce::jmin (sizeInBytes - headerSize, textLength);
 
-    return length > 0 && ! juce::CharPointer_UTF8::isValidString (bytes + headerSize, length);
+    return length > 0 && ! isWellFormedUtf8 (bytes + headerSize, length);
 }
 } // namespace
 

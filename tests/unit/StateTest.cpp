@@ -122,9 +122,14 @@ TEST (SavedState, BadBlocksChangeNothing)
     const auto innerInstruction = binaryState ("<?xml version=\"1.0\"?><PARAMETERS>"
                                                "<PARAM id=\"clipLevel\" value=\"-1.0\"/><?x?>text</PARAMETERS>");
 
-    // The parser reads past the end of text that ends in a broken UTF-8 sequence.
+    // The parser reads past the end of text that ends in a broken UTF-8
+    // sequence: a byte no sequence starts with, or lead bytes without their
+    // continuation bytes.
     auto brokenText = binaryState ("<PARAMETERS><PARAM id=\"clipLevel\" value=\"-1.0\"/></PARAMETERS>");
     static_cast<char*> (brokenText.getData())[brokenText.getSize() - 2] = '\xff';
+    auto missingContinuation = binaryState ("<PARAMETERS><PARAM id=\"clipLevel\" value=\"-1.0\"/></PARAMETERS"
+                                            + juce::String::repeatedString ("#", 30) + ">");
+    std::memset (static_cast<char*> (missingContinuation.getData()) + missingContinuation.getSize() - 32, 0xc5, 30);
 
     struct Case { const char* what; const void* data; int size; };
     const Case cases[] {
@@ -136,6 +141,8 @@ TEST (SavedState, BadBlocksChangeNothing)
         { "deeply nested", deeplyNested.getData(), static_cast<int> (deeplyNested.getSize()) },
         { "processing instruction inside", innerInstruction.getData(), static_cast<int> (innerInstruction.getSize()) },
         { "broken UTF-8 at the end", brokenText.getData(), static_cast<int> (brokenText.getSize()) },
+        { "UTF-8 lead bytes without continuation", missingContinuation.getData(),
+          static_cast<int> (missingContinuation.getSize()) },
         { "truncated", good.getData(), static_cast<int> (good.getSize() / 2) },
         { "header only", good.getData(), 8 },
         { "garbled body", validHeaderRandomBody.getData(), static_cast<int> (validHeaderRandomBody.getSize()) },
