@@ -85,6 +85,15 @@ juce::MemoryBlock aiffWithChunk (const char* name, juce::uint32 claimedSize)
 
     return file.getMemoryBlock();
 }
+// The same AIFF with its COMM chunk's sample size changed.
+juce::MemoryBlock withBitsPerSample (juce::MemoryBlock aiff, int bits)
+{
+    constexpr size_t sampleSizeOffset = 12 + 8 + 2 + 4; // FORM header, COMM header, channels, frames
+    auto* bytes = static_cast<unsigned char*> (aiff.getData());
+    bytes[sampleSizeOffset] = static_cast<unsigned char> (bits >> 8);
+    bytes[sampleSizeOffset + 1] = static_cast<unsigned char> (bits & 0xff);
+    return aiff;
+}
 } // namespace
 
 // The framework's readers load metadata chunks whole and walk every entry
@@ -113,6 +122,7 @@ TEST (InputAudioFile, RefusesAChunkThatRunsPastTheEndButOpensACutShortRecording)
         { "plain AIFF", aiffWithChunk (nullptr, 0), true },
         { "AIFF with a comment chunk", aiffWithChunk ("COMT", 8), true },
         { "AIFF comment chunk past the end", aiffWithChunk ("COMT", 0x10000000), false },
+        { "AIFF claiming 30836 bits per sample", withBitsPerSample (aiffWithChunk (nullptr, 0), 30836), false },
     };
 
     for (const auto& c : cases)

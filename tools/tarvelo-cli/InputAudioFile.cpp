@@ -107,7 +107,8 @@ juce::Result open (juce::AudioFormatManager& formats, const juce::File& file,
         return juce::Result::fail (name + " has " + juce::String (opened->numChannels)
                                    + " channels; only mono and stereo files can be rendered");
 
-    if (! (opened->sampleRate > 0.0) || opened->lengthInSamples < 0)
+    if (! (opened->sampleRate > 0.0) || opened->lengthInSamples < 0
+        || opened->bitsPerSample < 1 || opened->bitsPerSample > 64)
         return juce::Result::fail ("cannot read " + name + ": its header is damaged");
 
     limitToTheSamplesPresent (*opened, layout);
