@@ -122,7 +122,7 @@ void TarveloAudioProcessor::rebuildOversamplerIfChanged()
         || wanted.filterSteepness != builtFilterSteepness)
     {
         // A new factor or filter needs new filters; the allocation belongs here.
-        const ScopedRealtimeExemption exemption;
+        [[maybe_unused]] const ScopedRealtimeExemption exemption;
         rebuildOversampler (wanted.index);
     }
 }

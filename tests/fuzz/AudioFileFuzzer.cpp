@@ -66,7 +66,8 @@ void require (bool condition, const char* what)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // Never destroyed: the framework's own shutdown runs at exit.
+    // Never destroyed: shutting the framework down from a static destructor
+    // at exit frees its singletons twice.
     static auto& fixture = *new Fixture();
 
     const auto input = fixture.folder.getChildFile (fixture.name + extensionFor (data, size));

@@ -48,7 +48,8 @@ juce::MemoryBlock saved (TarveloAudioProcessor& processor)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // Never destroyed: the framework's own shutdown runs at exit.
+    // Never destroyed: shutting the framework down from a static destructor
+    // at exit frees its singletons twice.
     static auto& fixture = *new Fixture();
     auto& processor = fixture.processor;
 
