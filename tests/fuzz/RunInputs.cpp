@@ -1,10 +1,9 @@
-#include <cstdint>
+#include "FuzzTarget.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 // Runs a fuzz target once over each file named on the command line, for
 // builds without libFuzzer: the seeds and the inputs kept from earlier finds

@@ -1,3 +1,4 @@
+#include "FuzzTarget.h"
 #include "engine/TarveloAudioProcessor.h"
 
 #include <cmath>

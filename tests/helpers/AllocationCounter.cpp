@@ -27,14 +27,18 @@ namespace
 thread_local bool counting = false;
 thread_local long allocations = 0;
 
-inline void noteAllocation() noexcept
+} // namespace
+
+#if TARVELO_ALLOCATION_HOOK
+namespace
+{
+void noteAllocation() noexcept
 {
     if (counting)
         ++allocations;
 }
 } // namespace
 
-#if TARVELO_ALLOCATION_HOOK
 // glibc's own entry points; defining the public names here puts every
 // allocation of the program, the framework's included, through the counter.
 extern "C"

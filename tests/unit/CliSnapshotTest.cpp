@@ -40,7 +40,8 @@ void expectLayout (const juce::Image& image, float scale)
     ASSERT_EQ (image.getHeight(), juce::roundToInt (760 * scale));
 
     for (const auto& [x, y] : { std::pair { 3, 3 }, { 957, 3 }, { 3, 757 }, { 957, 757 }, { 480, 48 }, { 480, 708 } })
-        EXPECT_TRUE (PixelProbe::pixelIs (image, juce::roundToInt (x * scale), juce::roundToInt (y * scale), background))
+        EXPECT_TRUE (PixelProbe::pixelIs (image, juce::roundToInt (static_cast<float> (x) * scale),
+                                          juce::roundToInt (static_cast<float> (y) * scale), background))
             << "design point (" << x << ", " << y << ")";
 
     for (const auto& display : displays)

@@ -254,7 +254,7 @@ TEST_F (EditorControls, BoxesListTheChoicesAndFollowTheirParameters)
 
         const auto last = c.items.size() - 1;
         c.box.setSelectedItemIndex (current == last ? 0 : last, juce::sendNotificationSync);
-        EXPECT_EQ (processor.apvts.getRawParameterValue (c.id)->load(), current == last ? 0.0f : last);
+        EXPECT_EQ (processor.apvts.getRawParameterValue (c.id)->load(), current == last ? 0.0f : static_cast<float> (last));
 
         set (processor, c.id, 1.0f);
         EXPECT_EQ (c.box.getSelectedItemIndex(), 1);

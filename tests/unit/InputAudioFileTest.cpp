@@ -140,9 +140,13 @@ TEST (InputAudioFile, RefusesAChunkThatRunsPastTheEndButOpensACutShortRecording)
 
         // As many samples as the file holds, whatever its header claims.
         if (reader != nullptr)
+        {
             EXPECT_EQ (reader->lengthInSamples, c.length);
+        }
 
         if (! c.opens)
+        {
             EXPECT_TRUE (result.getErrorMessage().endsWith (": its header is damaged"));
+        }
     }
 }
