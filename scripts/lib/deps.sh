@@ -95,13 +95,12 @@ tarvelo_sanitizer_compilers() {
     esac
 }
 
-# Builds the unit tests with a sanitizer (address or thread) in a build
-# directory of their own, build-<sanitizer>, and runs the tests whose names
-# match a ctest regular expression there, leaving out those that match the
-# optional third one. The sanitizer's options come from the environment
-# (TSAN_OPTIONS, ASAN_OPTIONS).
+# Builds the unit tests with a sanitizer (address, thread or realtime) in a
+# build directory of their own, build-<sanitizer>, and runs the tests whose
+# names match a ctest regular expression there. The sanitizer's options come
+# from the environment (ASAN_OPTIONS, TSAN_OPTIONS, RTSAN_OPTIONS).
 tarvelo_sanitized_tests() {
-    local sanitizer=$1 pattern=$2 exclude=${3:-}
+    local sanitizer=$1 pattern=$2
     local dir="$TARVELO_ROOT/build-$sanitizer"
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$TARVELO_ROOT" -B "$dir" -G Ninja -DTARVELO_JUCE_DIR="$TARVELO_JUCE_DIR" \
@@ -109,7 +108,7 @@ tarvelo_sanitized_tests() {
               -DTARVELO_SANITIZER="$sanitizer" -DTARVELO_BUILD_BENCHMARKS=OFF || return 1
     fi
     cmake --build "$dir" --target tarvelo-tests --parallel "$(nproc)" || return 1
-    ctest --test-dir "$dir" --output-on-failure --timeout 600 -R "$pattern" ${exclude:+-E "$exclude"}
+    ctest --test-dir "$dir" --output-on-failure --timeout 600 -R "$pattern"
 }
 
 # Fuzzes one target of the AddressSanitizer build (tests/fuzz) for a number of
