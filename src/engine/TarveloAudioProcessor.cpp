@@ -2,6 +2,7 @@
 
 #include "editor/TarveloAudioProcessorEditor.h"
 #include "engine/AnalysisFeed.h"
+#include "engine/DigitalSilence.h"
 #include "engine/GainStage.h"
 #include "engine/OutputGainAssistant.h"
 #include "engine/OversamplerFactory.h"
@@ -13,29 +14,6 @@ namespace
 float linearGain (float decibels) noexcept
 {
     return juce::Decibels::decibelsToGain (decibels);
-}
-
-// About -185 dBFS: below this a block counts as digital silence.
-constexpr float silenceThreshold = 5.6e-10f;
-
-// True when every sample is below the threshold. A NaN or an infinity is not
-// silence: the block must go through the input stage, which stops it. (The
-// framework's vector magnitude can pass over a NaN and report silence.)
-bool isSilent (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-    {
-        const auto* samples = buffer.getReadPointer (channel);
-        auto silent = true;
-
-        for (int i = 0; i < numSamples; ++i)
-            silent &= std::abs (samples[i]) < silenceThreshold;
-
-        if (! silent)
-            return false;
-    }
-
-    return true;
 }
 } // namespace
 
@@ -139,7 +117,7 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     inputGainSmoother.setTargetValue (settings.inputGain);
     outputGainSmoother.setTargetValue (settings.outputGain);
 
-    if (settings.silenceBypass && isSilent (buffer, numSamples))
+    if (settings.silenceBypass && DigitalSilence::isSilent (buffer, numSamples))
     {
         processSilentBlock (buffer, numSamples);
         return;

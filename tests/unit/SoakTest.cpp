@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/DigitalSilence.h"
 #include "helpers/AllocationCounter.h"
 #include "helpers/ProcessorTestHelpers.h"
 #include "helpers/TarveloProcessorProbe.h"
@@ -38,9 +39,6 @@ constexpr int iterationDivisor = 1;
 #else
 constexpr int iterationDivisor = 1;
 #endif
-
-// Below this a block counts as digital silence and passes untouched.
-constexpr float silenceThreshold = 5.6e-10f;
 
 constexpr int largestBlock = 16384;
 
@@ -126,7 +124,7 @@ public:
         const auto magnitude = peakOf (input, channels, start, length);
         const auto& apvts = processor->apvts;
         // A NaN or an infinity is never silence.
-        const auto silent = inputFinite && magnitude < silenceThreshold;
+        const auto silent = inputFinite && magnitude < DigitalSilence::threshold;
         const auto bypassExpected = apvts.getRawParameterValue (ParamID::silenceBypass)->load() > 0.5f && silent;
         const auto ceilingOn = apvts.getRawParameterValue (ParamID::ceilingOn)->load() > 0.5f;
         const auto ceilingGain = juce::Decibels::decibelsToGain (apvts.getRawParameterValue (ParamID::ceilingLevel)->load());

@@ -1,5 +1,6 @@
 #include "tarvelo-cli/Renderer.h"
 
+#include "engine/DigitalSilence.h"
 #include "engine/ParameterAccess.h"
 #include "tarvelo-cli/SignalStatistics.h"
 #include "tarvelo-cli/TruePeakMeter.h"
@@ -115,7 +116,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
         if (numFromInput == 0 && previousBlockCarriedAudio)
             silenceBypass.set (0.0f);
 
-        previousBlockCarriedAudio = block.getMagnitude (0, numSamples) >= silenceThreshold;
+        previousBlockCarriedAudio = ! DigitalSilence::isSilent (block, numSamples);
 
         processor.processBlock (block, midi);
 

@@ -36,10 +36,6 @@ public:
     juce::Result render (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer, RenderReport& report,
                          const std::atomic<bool>& cancelled, const std::function<void (double)>& progress);
 
-    // Blocks whose largest sample is below this pass the processor's silence
-    // bypass untouched (the processor's own test of a silent block).
-    static constexpr float silenceThreshold = 5.6e-10f;
-
 private:
     juce::Result prepare (double sampleRate, int numChannels);
     void describeSettings (RenderReport& report) const;
