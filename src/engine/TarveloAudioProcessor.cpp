@@ -65,6 +65,9 @@ void TarveloAudioProcessor::releaseResources()
     // "x1" has no stage, so there is no filter state to clear.
     if (oversampler != nullptr && builtOversamplingIndex > 0)
         oversampler->reset();
+
+    if (oversampler != nullptr)
+        silenceGate.reset (SilenceGate::memoryLengthFor (oversampler->getLatencyInSamples()));
 }
 
 void TarveloAudioProcessor::rebuildOversampler (int oversamplingIndex)
@@ -88,6 +91,7 @@ void TarveloAudioProcessor::rebuildOversampler (int oversamplingIndex)
     builtFilterSteepness = settings.steepness;
 
     setLatencySamples (OversamplerFactory::latencyInSamples (*oversampler));
+    silenceGate.reset (SilenceGate::memoryLengthFor (oversampler->getLatencyInSamples()));
 }
 
 void TarveloAudioProcessor::rebuildOversamplerIfChanged()
@@ -117,7 +121,10 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     inputGainSmoother.setTargetValue (settings.inputGain);
     outputGainSmoother.setTargetValue (settings.outputGain);
 
-    if (settings.silenceBypass && DigitalSilence::isSilent (buffer, numSamples))
+    // Silence passes untouched only once the filters hold nothing but silence.
+    const auto inputSilent = DigitalSilence::isSilent (buffer, numSamples);
+
+    if (settings.silenceBypass && inputSilent && silenceGate.isDrained())
     {
         processSilentBlock (buffer, numSamples);
         return;
@@ -133,6 +140,7 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     GainStage::applyOutputGain (buffer, numChannels, numSamples, outputGainSmoother, statistics.output);
     publishBlock (statistics, numMeasuredChannels (buffer), numSamples);
     runAssistant (buffer, numSamples, settings);
+    silenceGate.blockProcessed (inputSilent, inputSilent && DigitalSilence::isSilent (buffer, numSamples), numSamples);
 }
 
 void TarveloAudioProcessor::processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples)

@@ -11,6 +11,7 @@
 #include "engine/ChainSettings.h"
 #include "engine/OversamplingChoice.h"
 #include "engine/RealtimeChecks.h"
+#include "engine/SilenceGate.h"
 #include "shared/ChannelLevels.h"
 #include "shared/HistoryFrame.h"
 #include "shared/ParameterIds.h"
@@ -77,6 +78,7 @@ private:
     int builtFilterType = -1;
     float builtFilterCutoff = -1.0f;
     int builtFilterSteepness = -1;
+    SilenceGate silenceGate;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother { 1.0f };
     int frameSampleCount = 0;

@@ -20,4 +20,5 @@ struct TarveloProcessorProbe
     const auto& outputGainSmoother() const { return processor.outputGainSmoother; }
     float learnedPeak() const { return processor.learnedPeak; }
     bool assistantWasOn() const { return processor.assistantWasOn; }
+    bool silenceGateDrained() const { return processor.silenceGate.isDrained(); }
 };

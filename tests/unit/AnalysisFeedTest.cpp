@@ -167,8 +167,16 @@ TEST (AnalysisFeed, BypassedSilenceWritesSilentFrames)
     auto processor = makePrepared (44100.0, 1024);
     auto loud = constantBlock (2, 1024, 0.8f);
     process (*processor, loud);
-    drain (*processor);
 
+    // The first silent blocks still carry the filters' tail; then the
+    // silence is bypassed.
+    for (int block = 0; block < 2; ++block)
+    {
+        auto tail = constantBlock (2, 1024, 0.0f);
+        process (*processor, tail);
+    }
+
+    drain (*processor);
     auto silence = constantBlock (2, 1024, 0.0f);
     process (*processor, silence);
     const auto frames = drain (*processor);

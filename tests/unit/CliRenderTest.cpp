@@ -318,6 +318,53 @@ TEST_F (CliRender, BlockSizeAndSilenceBypassDoNotChangeTheOutput)
     }
 }
 
+TEST_F (CliRender, SilenceBypassLosesAndReplaysNothingAtSilenceBoundaries)
+{
+    // Two bursts that end exactly on a block boundary, each followed by
+    // silence, the second up to the end of the file: the filters still hold
+    // the end of each burst when the silence begins.
+    constexpr int blockSize = 512;
+    juce::AudioBuffer<float> input (2, 24 * blockSize);
+    input.clear();
+
+    for (const auto& [start, end] : { std::pair { 2 * blockSize, 6 * blockSize }, std::pair { 14 * blockSize, 18 * blockSize } })
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = start; i < end; ++i)
+                input.setSample (channel, i, 0.3f * static_cast<float> (std::sin (0.05 * i + channel)));
+
+    const auto inputPath = inputFile ("bursts.wav", input);
+
+    for (const auto* filter : { "Linear-Phase", "Minimum-Phase" })
+    {
+        SCOPED_TRACE (filter);
+        const juce::StringArray settings { juce::String ("filterType=") + filter };
+        auto bypassed = request (inputPath, "bypass.wav", settings);
+        auto processed = request (inputPath, "processed.wav", settings);
+        processed.assignments.add ("silenceBypass=off");
+
+        for (auto* r : { &bypassed, &processed })
+        {
+            r->realtime = true;
+            r->blockSize = blockSize;
+            render (*r);
+        }
+
+        const auto withBypass = read (bypassed.output).samples;
+        const auto withoutBypass = read (processed.output).samples;
+        ASSERT_EQ (withBypass.getNumSamples(), input.getNumSamples());
+        ASSERT_EQ (withoutBypass.getNumSamples(), input.getNumSamples());
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_NEAR (withBypass.getSample (channel, i), withoutBypass.getSample (channel, i), 1.0e-6f)
+                    << "channel " << channel << ", sample " << i;
+
+        // The end of each burst comes out where it belongs.
+        EXPECT_GT (std::abs (withBypass.getSample (0, 6 * blockSize - 1)), 0.01f);
+        EXPECT_GT (std::abs (withBypass.getSample (0, 18 * blockSize - 1)), 0.01f);
+    }
+}
+
 TEST_F (CliRender, ReportGivesLevelsTruePeakAndTheSettingsInEffect)
 {
     // A sine at a quarter of the sample rate sampled 45 degrees off its peaks:
@@ -394,7 +441,7 @@ TEST_F (CliRender, StateFileIsReadBeforeTheSettingsAndSavedAfterThem)
     ASSERT_TRUE (StateFile::load (restored, folder.file ("second.state")).wasOk());
     EXPECT_FLOAT_EQ (ParameterAccess::value (restored.apvts, ParamID::clipLevel), -6.5f);
     EXPECT_EQ (ParameterAccess::choice (restored.apvts, ParamID::mode), 0);
-    EXPECT_TRUE (ParameterAccess::isOn (restored.apvts, ParamID::silenceBypass)); // as set, not as the flush left it
+    EXPECT_TRUE (ParameterAccess::isOn (restored.apvts, ParamID::silenceBypass)); // as set: rendering changes no parameter
 
     folder.file ("junk.state").replaceWithText ("<PARAMETERS/>");
     EXPECT_TRUE (StateFile::load (restored, folder.file ("junk.state")).getErrorMessage().contains ("is not a saved Tarvelo state"));

@@ -139,10 +139,22 @@ TEST (ClippingChain, SilenceBypassPassesDigitalSilenceUntouched)
     ASSERT_GT (processor->levelMeters[0].peak.load(), 0.0f);
     ASSERT_GT (processor->peakReductionDb.load(), 0.0f);
 
-    // Below the threshold: the block comes back as it went in, the meters
-    // and reductions read silence, the held values stay.
-    auto quiet = constantBlock (2, 882, 1.0e-10f);
-    process (*processor, quiet);
+    // The filters still hold the end of the loud block: the silence right
+    // after it is processed and brings that out.
+    auto tail = constantBlock (2, 882, 1.0e-10f);
+    process (*processor, tail);
+    EXPECT_GT (std::abs (tail.getSample (0, 0)), 0.1f);
+
+    // Once they hold nothing but silence, silence below the threshold comes
+    // back as it went in, the meters and reductions read silence and the
+    // held values stay.
+    juce::AudioBuffer<float> quiet;
+
+    for (int block = 0; block < 2; ++block)
+    {
+        quiet = constantBlock (2, 882, 1.0e-10f);
+        process (*processor, quiet);
+    }
 
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < quiet.getNumSamples(); ++i)
@@ -176,6 +188,47 @@ TEST (ClippingChain, SilenceBypassPassesDigitalSilenceUntouched)
 
     for (int i = 0; i < zeros.getNumSamples(); ++i)
         ASSERT_EQ (zeros.getSample (0, i), 0.0f);
+}
+
+TEST (ClippingChain, SilenceBypassWaitsUntilTheFiltersHaveRunOut)
+{
+    // Bursts that end on a block boundary, each followed by silence: with the
+    // bypass the output is the one without it, at the deepest and shallowest
+    // filters of both families. After the long silence the bypass is taken:
+    // a block just below the threshold passes untouched and unmeasured.
+    constexpr int blockSize = 64;
+    std::vector<float> signal (40 * blockSize, 0.0f);
+
+    for (const auto& [start, end] : { std::pair { 0, 5 * blockSize }, std::pair { 8 * blockSize, 10 * blockSize } })
+        for (int i = start; i < end; ++i)
+            signal[static_cast<size_t> (i)] = 0.8f * static_cast<float> (std::sin (0.3 * i) * std::sin (0.011 * i));
+
+    for (const float stages : { 1.0f, 4.0f, 6.0f })
+        for (const float filterType : { 0.0f, 1.0f })
+            for (const float steepness : { 0.0f, 2.0f })
+                for (const float cutoff : { 0.0f, 100.0f })
+                {
+                    SCOPED_TRACE (testing::Message() << "x" << (1 << static_cast<int> (stages)) << " filter " << filterType
+                                                     << " steepness " << steepness << " cut-off " << cutoff);
+                    const std::initializer_list<Setting> settings { { ParamID::oversamplingRT, stages },
+                                                                    { ParamID::filterType, filterType },
+                                                                    { ParamID::filterSteepness, steepness },
+                                                                    { ParamID::filterCutoff, cutoff } };
+                    auto bypassing = makePrepared (48000.0, blockSize, settings);
+                    auto processing = makePrepared (48000.0, blockSize, settings);
+                    set (*processing, ParamID::silenceBypass, 0.0f);
+
+                    const auto expected = processSignal (*processing, signal, blockSize);
+                    const auto output = processSignal (*bypassing, signal, blockSize);
+
+                    for (size_t i = 0; i < signal.size(); ++i)
+                        ASSERT_NEAR (output[i], expected[i], 1.0e-6f) << "sample " << i;
+
+                    auto faint = constantBlock (2, blockSize, 1.0e-10f);
+                    process (*bypassing, faint);
+                    EXPECT_EQ (faint.getSample (1, blockSize - 1), 1.0e-10f);
+                    EXPECT_EQ (bypassing->levelMeters[0].peak.load(), 0.0f);
+                }
 }
 
 TEST (ClippingChain, GainRampsAdvanceThroughBypassedBlocks)

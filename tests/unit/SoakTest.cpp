@@ -125,7 +125,9 @@ public:
         const auto& apvts = processor->apvts;
         // A NaN or an infinity is never silence.
         const auto silent = inputFinite && magnitude < DigitalSilence::threshold;
-        const auto bypassExpected = apvts.getRawParameterValue (ParamID::silenceBypass)->load() > 0.5f && silent;
+        // Silence is let through only once the filters hold nothing else.
+        const auto bypassExpected = apvts.getRawParameterValue (ParamID::silenceBypass)->load() > 0.5f && silent
+                                    && probe.silenceGateDrained();
         const auto ceilingOn = apvts.getRawParameterValue (ParamID::ceilingOn)->load() > 0.5f;
         const auto ceilingGain = juce::Decibels::decibelsToGain (apvts.getRawParameterValue (ParamID::ceilingLevel)->load());
         const auto gainBefore = probe.outputGainSmoother().getCurrentValue();

@@ -1,6 +1,5 @@
 #include "tarvelo-cli/Renderer.h"
 
-#include "engine/DigitalSilence.h"
 #include "engine/ParameterAccess.h"
 #include "tarvelo-cli/SignalStatistics.h"
 #include "tarvelo-cli/TruePeakMeter.h"
@@ -14,19 +13,6 @@ juce::String currentText (TarveloAudioProcessor& processor, const char* id)
     auto* parameter = processor.apvts.getParameter (id);
     return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
 }
-
-// Switches a parameter to a value for a while and back when it goes.
-class TemporaryParameterValue
-{
-public:
-    explicit TemporaryParameterValue (juce::RangedAudioParameter* p) : parameter (p), original (p->getValue()) {}
-    ~TemporaryParameterValue() { parameter->setValueNotifyingHost (original); }
-    void set (float normalised) { parameter->setValueNotifyingHost (normalised); }
-
-private:
-    juce::RangedAudioParameter* parameter;
-    float original;
-};
 } // namespace
 
 Renderer::Renderer (TarveloAudioProcessor& p, const Options& o)
@@ -86,8 +72,6 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     juce::MidiBuffer midi;
     SignalStatistics inputLevels, outputLevels;
     TruePeakMeter truePeak (numChannels);
-    TemporaryParameterValue silenceBypass (processor.apvts.getParameter (ParamID::silenceBypass));
-    auto previousBlockCarriedAudio = false;
     auto maxPeakReduction = 0.0f;
     auto maxRmsReduction = 0.0f;
 
@@ -108,15 +92,6 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
 
             inputLevels.add (block.getArrayOfReadPointers(), numChannels, numFromInput);
         }
-
-        // A flush block is pure silence, which the silence bypass would pass
-        // untouched, dropping the last latency's worth of the signal still in
-        // the filters. If the signal reached the end of the input, the filters
-        // are run out.
-        if (numFromInput == 0 && previousBlockCarriedAudio)
-            silenceBypass.set (0.0f);
-
-        previousBlockCarriedAudio = ! DigitalSilence::isSilent (block, numSamples);
 
         processor.processBlock (block, midi);
 
