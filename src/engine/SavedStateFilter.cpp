@@ -16,6 +16,14 @@ const juce::Identifier paramType { "PARAM" };
 const juce::Identifier idAttribute { "id" };
 const juce::Identifier valueAttribute { "value" };
 
+juce::ValueTree makeParam (const juce::String& id, const juce::var& value)
+{
+    juce::ValueTree param (paramType);
+    param.setProperty (idAttribute, id, nullptr);
+    param.setProperty (valueAttribute, value, nullptr);
+    return param;
+}
+
 bool isPlainNumber (const juce::String& text)
 {
     const auto trimmed = text.trim();
@@ -141,6 +149,11 @@ bool hasBrokenText (const void* data, int sizeInBytes) noexcept
 }
 } // namespace
 
+bool hasStateRoot (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state)
+{
+    return root.getTagName() == state.state.getType().toString();
+}
+
 juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state)
 {
     juce::ValueTree tree (state.state.getType());
@@ -154,14 +167,25 @@ juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessor
     {
         const auto id = element->getStringAttribute (idAttribute);
         const auto text = element->getStringAttribute (valueAttribute);
+
+        if (id.isEmpty() || ! element->hasAttribute (valueAttribute) || taken.count (id) > 0)
+            continue;
+
         const auto* parameter = state.getParameter (id);
 
-        if (parameter == nullptr || taken.count (id) > 0 || ! isPlainNumber (text))
+        // A parameter this build does not know, perhaps from a later version:
+        // kept as it stands so that the next save hands it back.
+        if (parameter == nullptr)
+        {
+            taken.insert (id);
+            tree.appendChild (makeParam (id, text), nullptr);
+            continue;
+        }
+
+        if (! isPlainNumber (text))
             continue;
 
         taken.insert (id);
-        juce::ValueTree param (paramType);
-        param.setProperty (idAttribute, id, nullptr);
 
         // The text itself where it is in range, so a state saved here comes
         // back byte for byte.
@@ -169,13 +193,11 @@ juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessor
         const auto value = text.getDoubleValue();
 
         if (value < range.start)
-            param.setProperty (valueAttribute, range.start, nullptr);
+            tree.appendChild (makeParam (id, range.start), nullptr);
         else if (value > range.end)
-            param.setProperty (valueAttribute, range.end, nullptr);
+            tree.appendChild (makeParam (id, range.end), nullptr);
         else
-            param.setProperty (valueAttribute, text, nullptr);
-
-        tree.appendChild (param, nullptr);
+            tree.appendChild (makeParam (id, text), nullptr);
     }
 
     return tree;

@@ -8,12 +8,19 @@
 // their ranges.
 namespace SavedStateFilter
 {
-// The state tree to restore from a "PARAMETERS" element: the root's zoom, and
-// for each known parameter its first PARAM whose value is a finite number,
-// clamped to the parameter's range, in the order the element lists them.
-// Anything else (unknown ids, repeats, text, NaN, nested elements, other
-// attributes) is left out, so those parameters keep their current values.
-// A state this processor saved passes through unchanged.
+// The state tree to restore from a "PARAMETERS" element: the root's zoom; for
+// each known parameter its first PARAM whose value is a finite number,
+// clamped to the parameter's range; and for each id this build does not know
+// its first PARAM's value text as it stands, so that a state written by a
+// later version loses nothing when it is saved here again. Entries keep the
+// order the element lists them in. Anything else (repeats, text or NaN for a
+// known parameter, nested elements, other attributes) is left out, so those
+// parameters keep their current values. A state this processor saved passes
+// through unchanged.
+// True when the element's name is the state tree's type, exactly. (The
+// framework's tag check ignores case.)
+bool hasStateRoot (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state);
+
 juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state);
 
 // False for a binary state the framework's XML parser cannot be trusted

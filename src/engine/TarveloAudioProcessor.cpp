@@ -298,7 +298,7 @@ void TarveloAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
+        if (SavedStateFilter::hasStateRoot (*xml, apvts))
             apvts.replaceState (SavedStateFilter::filter (*xml, apvts));
 }
 

@@ -114,6 +114,9 @@ TEST (SavedState, BadBlocksChangeNothing)
     juce::MemoryBlock validHeaderRandomBody (good);
     random.fillBitsRandomly (static_cast<char*> (validHeaderRandomBody.getData()) + 8, validHeaderRandomBody.getSize() - 8);
 
+    // The root's name is compared case and all.
+    const auto lowerCaseRoot = binaryState ("<parameters uiZoomPct=\"75\"><PARAM id=\"clipLevel\" value=\"-1.0\"/></parameters>");
+
     const auto deeplyNested = binaryState ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 200000)
                                            + juce::String::repeatedString ("</a>", 200000) + "</PARAMETERS>");
 
@@ -136,6 +139,7 @@ TEST (SavedState, BadBlocksChangeNothing)
         { "empty block", good.getData(), 0 },
         { "null pointer", nullptr, 100 },
         { "wrong root", foreignRoot.getData(), static_cast<int> (foreignRoot.getSize()) },
+        { "root in lower case", lowerCaseRoot.getData(), static_cast<int> (lowerCaseRoot.getSize()) },
         { "random bytes", randomBytes.getData(), static_cast<int> (randomBytes.getSize()) },
         { "3 MiB of random bytes", threeMebibytes.getData(), static_cast<int> (threeMebibytes.getSize()) },
         { "deeply nested", deeplyNested.getData(), static_cast<int> (deeplyNested.getSize()) },
@@ -233,11 +237,17 @@ TEST (SavedState, ForeignParameterXmlGivesOnlyRealValuesInRange)
 
         EXPECT_EQ (static_cast<double> (processor.apvts.state.getProperty ("uiZoomPct")), 125.0);
 
-        // What is saved next is well formed again: one PARAM per parameter.
+        // What is saved next is well formed again: one PARAM per parameter
+        // (and the unknown ones carried along).
         const auto saved = savedState (processor);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
         ASSERT_NE (xml, nullptr);
-        EXPECT_EQ (xml->getNumChildElements(), 16);
+        int known = 0;
+
+        for (const auto* param : xml->getChildIterator())
+            known += processor.apvts.getParameter (param->getStringAttribute ("id")) != nullptr ? 1 : 0;
+
+        EXPECT_EQ (known, 16);
 
         ProcessorTest::set (processor, "silenceBypass", 0.0f);
         processor.setRateAndBufferSizeDetails (48000.0, 64);
@@ -246,4 +256,39 @@ TEST (SavedState, ForeignParameterXmlGivesOnlyRealValuesInRange)
         ProcessorTest::process (processor, buffer);
         EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 64)));
     }
+}
+
+// A state written by a later version with a parameter this build does not
+// know: the known ones are restored, the unknown one is saved again as it
+// came, so opening and saving a project here does not lose it.
+TEST (SavedState, UnknownParametersAreCarriedToTheNextSave)
+{
+    const auto block = binaryState (R"(<?xml version="1.0"?><PARAMETERS uiZoomPct="125">)"
+                                    R"(<PARAM id="clipLevel" value="-7.5"/><PARAM id="lookAhead" value="2.5"/>)"
+                                    R"(<PARAM id="stereoLink" value="some &amp; text"/><PARAM id="lookAhead" value="9"/>)"
+                                    R"(<PARAM id="mode" value="0"/></PARAMETERS>)");
+    TarveloAudioProcessor processor;
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("clipLevel")->load(), -7.5f);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("mode")->load(), 0.0f);
+
+    const auto saved = savedState (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 18);
+
+    for (const auto& [id, value] : { std::pair { "lookAhead", "2.5" }, std::pair { "stereoLink", "some & text" } })
+    {
+        const auto* param = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_TRUE (param->hasTagName ("PARAM"));
+        EXPECT_EQ (param->getStringAttribute ("value"), value);
+        EXPECT_EQ (param->getNumAttributes(), 2);
+    }
+
+    // And through one more round, byte for byte.
+    TarveloAudioProcessor again;
+    again.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (savedState (again), saved);
 }

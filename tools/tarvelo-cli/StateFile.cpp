@@ -1,5 +1,7 @@
 #include "tarvelo-cli/StateFile.h"
 
+#include "engine/SavedStateFilter.h"
+
 namespace StateFile
 {
 juce::Result load (TarveloAudioProcessor& processor, const juce::File& file)
@@ -16,7 +18,7 @@ juce::Result load (TarveloAudioProcessor& processor, const juce::File& file)
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize()));
 
-    if (xml == nullptr || ! xml->hasTagName (processor.apvts.state.getType()))
+    if (xml == nullptr || ! SavedStateFilter::hasStateRoot (*xml, processor.apvts))
         return juce::Result::fail (name + " is not a saved Tarvelo state");
 
     processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
