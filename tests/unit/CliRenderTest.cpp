@@ -464,4 +464,32 @@ TEST_F (CliRender, DemoSignalDrivesTheClipper)
     EXPECT_GT (report.maxPeakReductionDb, 1.0f);
     EXPECT_LT (report.outputPeak, report.inputPeak);
 }
+
+TEST_F (CliRender, ReportTellsWhatLearnRecommendedForASecondPass)
+{
+    // Learn in one pass, apply in a second: the loudest output peak lands on
+    // the ceiling.
+    RenderRequest learn;
+    learn.useDemoSignal = true;
+    learn.output = folder.file ("learn.wav");
+    learn.assignments = { "assistant=on", "ceilingOn=on", "ceilingLevel=-1", "outputGain=0" };
+    const auto learned = juce::JSON::parse (render (learn).toJson())["assistant"]["recommendedOutputGainDb"];
+    ASSERT_TRUE (learned.isDouble() || learned.isInt()) << juce::JSON::toString (learned);
+
+    auto apply = learn;
+    apply.output = folder.file ("apply.wav");
+    apply.assignments = { "assistant=off", "ceilingOn=on", "ceilingLevel=-1",
+                          "outputGain=" + juce::String (static_cast<double> (learned)) };
+    const auto applied = render (apply);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (applied.outputPeak), -1.0f, 0.1f);
+    EXPECT_FALSE (juce::JSON::parse (applied.toJson()).hasProperty ("assistant"));
+
+    // Nothing but silence: nothing recommended.
+    juce::AudioBuffer<float> silence (2, 4800);
+    silence.clear();
+    const auto quiet = render (request (inputFile ("silence.wav", silence), "quiet.wav", { "assistant=on" }));
+    const auto json = juce::JSON::parse (quiet.toJson());
+    ASSERT_TRUE (json["assistant"].isObject());
+    EXPECT_TRUE (json["assistant"]["recommendedOutputGainDb"].isVoid());
+}
 } // namespace

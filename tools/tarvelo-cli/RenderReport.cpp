@@ -55,7 +55,7 @@ juce::var RenderReport::toVar() const
                                   { "steepness", filterSteepness },
                                   { "cutoffPercent", rounded (filterCutoffPercent, 0.1) } });
 
-    return object ({ { "input", input },
+    auto report = object ({ { "input", input },
                      { "output", output },
                      { "clipStage", clipStage },
                      { "latencySamples", latencySamples },
@@ -66,6 +66,17 @@ juce::var RenderReport::toVar() const
                      { "oversamplingFactor", oversamplingFactor },
                      { "filter", filter },
                      { "renderSeconds", rounded (renderSeconds, 0.001) } });
+
+    // Set "outputGain" to it and render again to bring the loudest peak to
+    // the ceiling (or to 0 dBFS without it).
+    if (assistantOn)
+        report.getDynamicObject()->setProperty ("assistant",
+                                                object ({ { "recommendedOutputGainDb",
+                                                            recommendedOutputGainDb.has_value()
+                                                                ? juce::var (rounded (*recommendedOutputGainDb, 0.01))
+                                                                : juce::var() } }));
+
+    return report;
 }
 
 juce::String RenderReport::toJson() const

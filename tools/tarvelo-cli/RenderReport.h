@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // What a render measured and what it ran with, printed as one JSON object by
 // --report. Levels are linear here; the JSON gives them in dB.
 struct RenderReport
@@ -37,6 +39,10 @@ struct RenderReport
     juce::String filterSteepness;
     float filterCutoffPercent = 0.0f;
     double renderSeconds = 0.0;
+
+    // What Learn recommended for "Gain (Out)", when it was on during the render.
+    bool assistantOn = false;
+    std::optional<float> recommendedOutputGainDb;
 
     juce::var toVar() const;
     juce::String toJson() const;

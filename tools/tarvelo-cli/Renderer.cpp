@@ -144,6 +144,11 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     report.latencySamples = latency;
     report.latencyCompensated = options.compensateLatency;
     describeSettings (report);
+    report.assistantOn = ParameterAccess::isOn (processor.apvts, ParamID::assistant);
+
+    if (report.assistantOn && processor.hasRecommendation.load())
+        report.recommendedOutputGainDb = processor.recommendedGainDb.load();
+
     report.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
     return juce::Result::ok();
 }
