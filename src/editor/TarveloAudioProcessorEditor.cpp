@@ -1,5 +1,6 @@
 #include "editor/TarveloAudioProcessorEditor.h"
 
+#include "editor/ScreenFit.h"
 #include "engine/TarveloAudioProcessor.h"
 #include "shared/Palette.h"
 #include "shared/ParameterIds.h"
@@ -156,10 +157,54 @@ void TarveloAudioProcessorEditor::timerCallback()
 
 void TarveloAudioProcessorEditor::applyZoom (float scale)
 {
-    content.setTransform (juce::AffineTransform::scale (scale));
-    setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale));
+    zoomScale = scale;
+    showAtScale (scale);
     audioProcessor.apvts.state.setProperty (StateProperty::uiZoomPct,
                                             static_cast<double> (juce::roundToInt (scale * 100.0f)), nullptr);
+
+    if (ownsItsWindow())
+        triggerAsyncUpdate();
+}
+
+void TarveloAudioProcessorEditor::showAtScale (float scale)
+{
+    shownScale = scale;
+    content.setTransform (juce::AffineTransform::scale (scale));
+    setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale));
+}
+
+// In the standalone app the window around the editor is the editor's to keep
+// on the screen; in a plug-in host it is the host's.
+bool TarveloAudioProcessorEditor::ownsItsWindow() const
+{
+    return audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+void TarveloAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (ownsItsWindow())
+        triggerAsyncUpdate();
+}
+
+// The window grows from its top left corner when the zoom grows, so it may
+// reach past the screen's edges: it moves back inside, and where even the
+// whole screen is too small for the chosen zoom, the editor is shown at the
+// largest zoom that fits. The chosen zoom stays chosen and saved.
+void TarveloAudioProcessorEditor::handleAsyncUpdate()
+{
+    auto* window = getTopLevelComponent();
+
+    if (window == this)
+        return;
+
+    const auto area = ScreenFit::usableArea (*window);
+    const juce::Point<int> frame { window->getWidth() - getWidth(), window->getHeight() - getHeight() };
+    const auto scale = ScreenFit::largestScale (zoomScale, { designWidth, designHeight }, frame, area);
+
+    if (! juce::approximatelyEqual (scale, shownScale))
+        showAtScale (scale);
+
+    window->setBounds (ScreenFit::movedInside (window->getBounds(), area));
 }
 
 // Anything but one of the offered percentages (absent, not a number, in

@@ -20,7 +20,8 @@ class TarveloAudioProcessor;
 // parameter through the framework's attachments; the 15 Hz timer keeps the
 // output-gain assistant's row in step with the processor.
 class TarveloAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                    public juce::Timer
+                                    public juce::Timer,
+                                    private juce::AsyncUpdater
 {
 public:
     explicit TarveloAudioProcessorEditor (TarveloAudioProcessor&);
@@ -31,6 +32,8 @@ public:
 
     // Refreshes the assistant row from the processor's recommendation.
     void timerCallback() override;
+
+    void parentHierarchyChanged() override;
 
     static constexpr int designWidth = 960;
     static constexpr int designHeight = 760;
@@ -50,7 +53,10 @@ private:
     };
 
     void applyZoom (float scale);
+    void showAtScale (float scale);
     void restoreZoom();
+    bool ownsItsWindow() const;
+    void handleAsyncUpdate() override;
     void layoutContent();
     void setupVerticalSlider (LabelledSlider&, const char* parameterId, const juce::String& name,
                               const juce::String& unit);
@@ -67,6 +73,8 @@ private:
     TarveloAudioProcessor& audioProcessor;
     TarveloLookAndFeel lookAndFeel;
     juce::Component content;
+    float zoomScale = 1.0f;  // as chosen and saved
+    float shownScale = 1.0f; // less where the screen is too small for it
 
     juce::Label titleLabel;
     juce::Label subtitleLabel;
