@@ -12,7 +12,7 @@ std::unique_ptr<TarveloAudioProcessor> make (std::initializer_list<Setting> sett
 
     for (const auto& setting : settings)
     {
-        auto* parameter = processor->apvts.getParameter (setting.id);
+        auto* parameter = processor->getValueTreeState().getParameter (setting.id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
     }
 

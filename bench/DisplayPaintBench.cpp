@@ -23,7 +23,7 @@ struct Displays
     {
         const auto set = [this] (const char* id, float value)
         {
-            auto* parameter = processor.apvts.getParameter (id);
+            auto* parameter = processor.getValueTreeState().getParameter (id);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         };
         set (ParamID::mode, 0.0f);
@@ -31,16 +31,16 @@ struct Displays
         set (ParamID::ceilingOn, 1.0f);
         set (ParamID::ceilingLevel, -1.0f);
 
-        for (size_t i = 0; i < processor.levelMeters.size(); ++i)
+        for (size_t i = 0; i < processor.getAnalysisFeed().levels().size(); ++i)
         {
-            auto& channel = processor.levelMeters[i];
+            auto& channel = processor.getAnalysisFeed().levels()[i];
             channel.peak = i < 2 ? 1.4f : 0.5f;
             channel.rms = i < 2 ? 0.5f : 0.2f;
             channel.heldPeak = 1.6f;
             channel.heldRms = 0.6f;
         }
-        processor.peakReductionDb = 4.0f;
-        processor.rmsReductionDb = 2.5f;
+        processor.getAnalysisFeed().peakReductionDb() = 4.0f;
+        processor.getAnalysisFeed().rmsReductionDb() = 2.5f;
 
         for (int block = 0; block < 2; ++block)
         {
@@ -48,8 +48,7 @@ struct Displays
             {
                 const auto level = -12.0f + 10.0f * std::sin ((float) i * 0.01f) + 3.0f * std::sin ((float) i * 0.37f);
                 const HistoryFrame frame { level, juce::jmin (level, -6.0f), juce::jmax (level + 6.0f, 0.0f) };
-                processor.historyFifo.write (1).forEach ([&] (int index)
-                                                         { processor.historyFrames[(size_t) index] = frame; });
+                processor.getAnalysisFeed().history().push (frame);
             }
             history.timerCallback();
         }
@@ -75,12 +74,11 @@ struct Displays
 
     TarveloAudioProcessor processor;
     TarveloLookAndFeel lookAndFeel;
-    MeterStrip inputMeter { &processor.levelMeters[0], "Input" };
-    MeterStrip outputMeter { &processor.levelMeters[2], "Output" };
-    TransferCurveView curve { processor.apvts, &processor.levelMeters[0], &processor.levelMeters[2] };
-    WaveHistoryView history { processor.apvts, processor.historyFifo, processor.historyFrames.get(),
-                              "Output + Reduction" };
-    GainDiffMeter gainDiff { &processor.peakReductionDb, &processor.rmsReductionDb };
+    MeterStrip inputMeter { &processor.getAnalysisFeed().levels()[0], "Input" };
+    MeterStrip outputMeter { &processor.getAnalysisFeed().levels()[2], "Output" };
+    TransferCurveView curve { processor.getTarveloParameters(), &processor.getAnalysisFeed().levels()[0], &processor.getAnalysisFeed().levels()[2] };
+    WaveHistoryView history { processor.getValueTreeState(), processor.getAnalysisFeed().history(), "Output + Reduction" };
+    GainDiffMeter gainDiff { &processor.getAnalysisFeed().peakReductionDb(), &processor.getAnalysisFeed().rmsReductionDb() };
 };
 
 Displays& displays()

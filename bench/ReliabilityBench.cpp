@@ -71,7 +71,7 @@ void awkwardInput (benchmark::State& state, int oversamplingIndex, InputKind kin
 void rebuild (benchmark::State& state, int oversamplingIndex, int filterType)
 {
     auto processor = makeProcessor (oversamplingIndex, filterType);
-    auto* cutoff = processor->apvts.getParameter (ParamID::filterCutoff);
+    auto* cutoff = processor->getValueTreeState().getParameter (ParamID::filterCutoff);
     const auto source = noiseBlock (0.25f);
     juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
     double rebuildSeconds = 0.0, plainSeconds = 0.0;

@@ -28,11 +28,11 @@ juce::String percentText (float scale)
 TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
-      inputMeter (&p.levelMeters[0], "Input"),
-      outputMeter (&p.levelMeters[2], "Output"),
-      transferCurve (p.apvts, &p.levelMeters[0], &p.levelMeters[2]),
-      waveHistory (p.apvts, p.historyFifo, p.historyFrames.get(), "Output + Reduction"),
-      gainDiffMeter (&p.peakReductionDb, &p.rmsReductionDb)
+      inputMeter (&p.getAnalysisFeed().levels()[0], "Input"),
+      outputMeter (&p.getAnalysisFeed().levels()[2], "Output"),
+      transferCurve (p.getTarveloParameters(), &p.getAnalysisFeed().levels()[0], &p.getAnalysisFeed().levels()[2]),
+      waveHistory (p.getValueTreeState(), p.getAnalysisFeed().history(), "Output + Reduction"),
+      gainDiffMeter (&p.getAnalysisFeed().peakReductionDb(), &p.getAnalysisFeed().rmsReductionDb())
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
@@ -94,11 +94,11 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
         content.addAndMakeVisible (*button);
     }
     ceilingAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.apvts, ParamID::ceilingOn, ceilingButton);
+        audioProcessor.getValueTreeState(), ParamID::ceilingOn, ceilingButton);
     silenceBypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.apvts, ParamID::silenceBypass, silenceBypassButton);
+        audioProcessor.getValueTreeState(), ParamID::silenceBypass, silenceBypassButton);
     learnAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.apvts, ParamID::assistant, learnButton);
+        audioProcessor.getValueTreeState(), ParamID::assistant, learnButton);
 
     assistantLabel.setJustificationType (juce::Justification::centred);
     assistantLabel.setFont (plainFont (11.0f));
@@ -139,12 +139,12 @@ void TarveloAudioProcessorEditor::timerCallback()
 {
     // The flag first, then the value: the audio thread stores the value before
     // the flag, so a shown value is never older than its flag.
-    const bool hasRecommendation = audioProcessor.hasRecommendation.load();
+    const bool hasRecommendation = audioProcessor.getAssistant().hasRecommendation();
     applyButton.setEnabled (hasRecommendation);
 
     if (hasRecommendation)
     {
-        const auto gainDb = audioProcessor.recommendedGainDb.load();
+        const auto gainDb = audioProcessor.getAssistant().recommendedGainDb();
         assistantLabel.setText ("Recommended Gain (Out): " + juce::String (gainDb, 1) + " dB",
                                 juce::dontSendNotification);
     }
@@ -159,7 +159,7 @@ void TarveloAudioProcessorEditor::applyZoom (float scale)
 {
     zoomScale = scale;
     showAtScale (scale);
-    audioProcessor.apvts.state.setProperty (StateProperty::uiZoomPct,
+    audioProcessor.getValueTreeState().state.setProperty (StateProperty::uiZoomPct,
                                             static_cast<double> (juce::roundToInt (scale * 100.0f)), nullptr);
 
     if (ownsItsWindow())
@@ -212,7 +212,7 @@ void TarveloAudioProcessorEditor::handleAsyncUpdate()
 void TarveloAudioProcessorEditor::restoreZoom()
 {
     const auto stored = static_cast<float> (
-        static_cast<double> (audioProcessor.apvts.state.getProperty (StateProperty::uiZoomPct, 100.0)));
+        static_cast<double> (audioProcessor.getValueTreeState().state.getProperty (StateProperty::uiZoomPct, 100.0)));
 
     int index = defaultZoomIndex;
     for (size_t i = 0; i < zoomScales.size(); ++i)
@@ -351,7 +351,7 @@ void TarveloAudioProcessorEditor::setupSlider (LabelledSlider& control, juce::Sl
     { control.valueLabel.setText (format (control.slider.getValue()), juce::dontSendNotification); };
 
     control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        audioProcessor.apvts, parameterId, control.slider);
+        audioProcessor.getValueTreeState(), parameterId, control.slider);
     control.slider.onValueChange();
 }
 
@@ -361,11 +361,11 @@ void TarveloAudioProcessorEditor::setupComboBox (
     juce::ComboBox& box, std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment,
     const char* parameterId)
 {
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (audioProcessor.apvts.getParameter (parameterId)))
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (audioProcessor.getValueTreeState().getParameter (parameterId)))
         box.addItemList (choice->choices, 1);
 
     content.addAndMakeVisible (box);
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.apvts,
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.getValueTreeState(),
                                                                                           parameterId, box);
 }
 

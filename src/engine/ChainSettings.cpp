@@ -1,23 +1,21 @@
 #include "engine/ChainSettings.h"
 
-#include "engine/ParameterAccess.h"
-#include "shared/ParameterIds.h"
+#include "engine/TarveloParameters.h"
 
-ChainSettings ChainSettings::read (const juce::AudioProcessorValueTreeState& state) noexcept
+ChainSettings ChainSettings::read (const TarveloParameters& parameters) noexcept
 {
-    using namespace ParameterAccess;
     const auto gain = [] (float decibels) { return juce::Decibels::decibelsToGain (decibels); };
 
     ChainSettings settings;
-    settings.inputGain = gain (value (state, ParamID::inputGain));
-    settings.outputGain = gain (value (state, ParamID::outputGain));
-    settings.clip.clipGain = gain (value (state, ParamID::clipLevel));
-    settings.clip.saturatorPercent = value (state, ParamID::saturator);
-    settings.clip.mode = choice (state, ParamID::mode);
-    settings.clip.ceilingOn = isOn (state, ParamID::ceilingOn);
-    settings.ceilingDb = value (state, ParamID::ceilingLevel);
+    settings.inputGain = gain (parameters.inputGain.get());
+    settings.outputGain = gain (parameters.outputGain.get());
+    settings.clip.clipGain = gain (parameters.clipLevel.get());
+    settings.clip.saturatorPercent = parameters.saturator.get();
+    settings.clip.mode = parameters.mode.getIndex();
+    settings.clip.ceilingOn = parameters.ceilingOn.get();
+    settings.ceilingDb = parameters.ceilingLevel.get();
     settings.clip.ceilingGain = gain (settings.ceilingDb);
-    settings.silenceBypass = isOn (state, ParamID::silenceBypass);
-    settings.assistantOn = isOn (state, ParamID::assistant);
+    settings.silenceBypass = parameters.silenceBypass.get();
+    settings.assistantOn = parameters.assistant.get();
     return settings;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include "engine/ClipStage.h"
+
+struct TarveloParameters;
 
 // The parameter values one block works with, read once at its start.
 struct ChainSettings
@@ -14,5 +14,5 @@ struct ChainSettings
     bool silenceBypass = false;
     bool assistantOn = false;
 
-    static ChainSettings read (const juce::AudioProcessorValueTreeState& state) noexcept;
+    static ChainSettings read (const TarveloParameters& parameters) noexcept;
 };

@@ -1,16 +1,13 @@
 #include "engine/OversamplingChoice.h"
 
-#include "engine/ParameterAccess.h"
-#include "shared/ParameterIds.h"
+#include "engine/TarveloParameters.h"
 
-OversamplingChoice OversamplingChoice::read (const juce::AudioProcessorValueTreeState& state, bool nonRealtime) noexcept
+OversamplingChoice OversamplingChoice::read (const TarveloParameters& parameters, bool nonRealtime) noexcept
 {
-    using namespace ParameterAccess;
-
     OversamplingChoice choiceInEffect;
-    choiceInEffect.index = choice (state, nonRealtime ? ParamID::oversamplingOffline : ParamID::oversamplingRT);
-    choiceInEffect.filterType = choice (state, ParamID::filterType);
-    choiceInEffect.filterCutoff = value (state, ParamID::filterCutoff);
-    choiceInEffect.filterSteepness = choice (state, ParamID::filterSteepness);
+    choiceInEffect.index = (nonRealtime ? parameters.oversamplingOffline : parameters.oversamplingRT).getIndex();
+    choiceInEffect.filterType = parameters.filterType.getIndex();
+    choiceInEffect.filterCutoff = parameters.filterCutoff.get();
+    choiceInEffect.filterSteepness = parameters.filterSteepness.getIndex();
     return choiceInEffect;
 }

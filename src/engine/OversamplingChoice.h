@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+struct TarveloParameters;
 
 // The settings the oversampler is built from, with the factor chosen for
 // real-time playback or for offline rendering.
@@ -11,5 +11,5 @@ struct OversamplingChoice
     float filterCutoff = 100.0f;
     int filterSteepness = 1;
 
-    static OversamplingChoice read (const juce::AudioProcessorValueTreeState& state, bool nonRealtime) noexcept;
+    static OversamplingChoice read (const TarveloParameters& parameters, bool nonRealtime) noexcept;
 };

@@ -1,54 +1,87 @@
-#include "engine/TarveloAudioProcessor.h"
+#include "engine/TarveloParameters.h"
+
+#include <cstring>
 
 namespace
 {
-juce::StringArray oversamplingChoices()
-{
-    return { "x1", "x2", "x4", "x8", "x16", "x32", "x64" };
-}
+using Created = std::array<juce::RangedAudioParameter*, ParameterTable::all.size()>;
 
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
-                                                      float start, float end, float step,
-                                                      float defaultValue, const char* label)
+template <typename Parameter>
+Parameter& find (const Created& created, const char* id)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                        juce::NormalisableRange<float> { start, end, step },
-                                                        defaultValue,
-                                                        juce::AudioParameterFloatAttributes().withLabel (label));
-}
+    for (size_t i = 0; i < ParameterTable::all.size(); ++i)
+        if (std::strcmp (ParameterTable::all[i].id, id) == 0)
+            if (auto* typed = dynamic_cast<Parameter*> (created[i]))
+                return *typed;
 
-std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const char* name,
-                                                        const juce::StringArray& choices, int defaultIndex)
-{
-    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, choices, defaultIndex);
-}
-
-std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name, bool defaultValue)
-{
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue);
+    // Every reference names a row of the table with its kind.
+    jassertfalse;
+    std::abort();
 }
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout TarveloAudioProcessor::createParameterLayout()
+std::unique_ptr<juce::RangedAudioParameter> TarveloParameters::create (const ParameterSpec& spec)
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    const juce::ParameterID id { spec.id, 0 };
 
-    layout.add (makeFloat (ParamID::inputGain, "Gain (In)", -24.0f, 24.0f, 0.01f, 0.0f, "dB"),
-                makeFloat (ParamID::clipLevel, "Clip", -30.0f, 0.0f, 0.01f, -3.0f, "dB"),
-                makeChoice (ParamID::mode, "Mode", { "Soft Clip Classic", "Soft Clip Pro", "Hard Clip" }, 1),
-                makeFloat (ParamID::saturator, "Soft-Clip Saturator", 0.0f, 100.0f, 0.1f, 25.0f, "%"),
-                makeSwitch (ParamID::ceilingOn, "Ceiling", true),
-                makeFloat (ParamID::ceilingLevel, "Ceiling Level", -3.0f, 0.0f, 0.01f, 0.0f, "dB"),
-                makeFloat (ParamID::outputGain, "Gain (Out)", -24.0f, 24.0f, 0.01f, 0.0f, "dB"),
-                makeChoice (ParamID::oversamplingRT, "Oversampling", oversamplingChoices(), 4),
-                makeChoice (ParamID::oversamplingOffline, "Oversampling (Render)", oversamplingChoices(), 6),
-                makeChoice (ParamID::filterType, "Filter Type", { "Linear-Phase", "Minimum-Phase" }, 0),
-                makeFloat (ParamID::filterCutoff, "Filter Cut-Off", 0.0f, 100.0f, 0.1f, 100.0f, "%"),
-                makeChoice (ParamID::filterSteepness, "Kernel Size / Filter Order", { "Draft", "Normal", "Steep" }, 1),
-                makeSwitch (ParamID::silenceBypass, "Silence Bypass", true),
-                makeSwitch (ParamID::assistant, "Learn", false),
-                makeSwitch (ParamID::waveHalf, "Half View", false),
-                makeSwitch (ParamID::waveFast, "Fast Scroll", false));
+    switch (spec.kind)
+    {
+        case ParameterSpec::Kind::choice:
+        {
+            juce::StringArray choices;
 
-    return layout;
+            for (int i = 0; i < spec.numChoices; ++i)
+                choices.add (spec.choices[i]);
+
+            return std::make_unique<juce::AudioParameterChoice> (id, spec.name, choices,
+                                                                 static_cast<int> (spec.defaultValue));
+        }
+
+        case ParameterSpec::Kind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+
+        case ParameterSpec::Kind::floating:
+            break;
+    }
+
+    return std::make_unique<juce::AudioParameterFloat> (id, spec.name,
+                                                        juce::NormalisableRange<float> { spec.start, spec.end, spec.step },
+                                                        spec.defaultValue,
+                                                        juce::AudioParameterFloatAttributes().withLabel (spec.unit));
+}
+
+TarveloParameters::Created TarveloParameters::addAll (Layout& layout)
+{
+    Created created {};
+
+    for (size_t i = 0; i < ParameterTable::all.size(); ++i)
+    {
+        auto parameter = create (ParameterTable::all[i]);
+        created[i] = parameter.get();
+        layout.add (std::move (parameter));
+    }
+
+    return created;
+}
+
+TarveloParameters::TarveloParameters (Layout& layout) : TarveloParameters (addAll (layout)) {}
+
+TarveloParameters::TarveloParameters (const Created& created)
+    : inputGain (find<juce::AudioParameterFloat> (created, ParamID::inputGain)),
+      clipLevel (find<juce::AudioParameterFloat> (created, ParamID::clipLevel)),
+      mode (find<juce::AudioParameterChoice> (created, ParamID::mode)),
+      saturator (find<juce::AudioParameterFloat> (created, ParamID::saturator)),
+      ceilingOn (find<juce::AudioParameterBool> (created, ParamID::ceilingOn)),
+      ceilingLevel (find<juce::AudioParameterFloat> (created, ParamID::ceilingLevel)),
+      outputGain (find<juce::AudioParameterFloat> (created, ParamID::outputGain)),
+      oversamplingRT (find<juce::AudioParameterChoice> (created, ParamID::oversamplingRT)),
+      oversamplingOffline (find<juce::AudioParameterChoice> (created, ParamID::oversamplingOffline)),
+      filterType (find<juce::AudioParameterChoice> (created, ParamID::filterType)),
+      filterCutoff (find<juce::AudioParameterFloat> (created, ParamID::filterCutoff)),
+      filterSteepness (find<juce::AudioParameterChoice> (created, ParamID::filterSteepness)),
+      silenceBypass (find<juce::AudioParameterBool> (created, ParamID::silenceBypass)),
+      assistant (find<juce::AudioParameterBool> (created, ParamID::assistant)),
+      waveHalf (find<juce::AudioParameterBool> (created, ParamID::waveHalf)),
+      waveFast (find<juce::AudioParameterBool> (created, ParamID::waveFast))
+{
 }

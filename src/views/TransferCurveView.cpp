@@ -1,8 +1,7 @@
 #include "views/TransferCurveView.h"
 
 #include "engine/ClipCurves.h"
-#include "engine/ParameterAccess.h"
-#include "shared/ParameterIds.h"
+#include "engine/TarveloParameters.h"
 #include "shared/Palette.h"
 #include "views/PanelFrame.h"
 
@@ -22,10 +21,10 @@ juce::Font plainFont (float height)
 }
 } // namespace
 
-TransferCurveView::TransferCurveView (const juce::AudioProcessorValueTreeState& state,
+TransferCurveView::TransferCurveView (const TarveloParameters& parametersToShow,
                                       const ChannelLevels* inputPair,
                                       const ChannelLevels* outputPair)
-    : apvts (state), inputLevels (inputPair), outputLevels (outputPair)
+    : parameters (parametersToShow), inputLevels (inputPair), outputLevels (outputPair)
 {
     jassert (inputLevels != nullptr && outputLevels != nullptr);
     startTimerHz (30);
@@ -83,12 +82,12 @@ void TransferCurveView::paint (juce::Graphics& g)
     g.setColour (juce::Colour (Palette::outline));
     g.drawLine (px, bottom, right, py, 0.7f);
 
-    const auto clipLevelDb = ParameterAccess::value (apvts, ParamID::clipLevel);
+    const auto clipLevelDb = parameters.clipLevel.get();
     const auto clipGain = juce::Decibels::decibelsToGain (clipLevelDb);
-    const auto saturator = ParameterAccess::value (apvts, ParamID::saturator);
-    const auto mode = ParameterAccess::choice (apvts, ParamID::mode);
-    const auto ceilingOn = ParameterAccess::isOn (apvts, ParamID::ceilingOn);
-    const auto ceilingGain = juce::Decibels::decibelsToGain (ParameterAccess::value (apvts, ParamID::ceilingLevel));
+    const auto saturator = parameters.saturator.get();
+    const auto mode = parameters.mode.getIndex();
+    const auto ceilingOn = parameters.ceilingOn.get();
+    const auto ceilingGain = juce::Decibels::decibelsToGain (parameters.ceilingLevel.get());
 
     // The very functions the audio chain runs, so the plot cannot drift from the sound.
     juce::Path curve;

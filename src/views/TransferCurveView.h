@@ -4,6 +4,8 @@
 
 #include "shared/ChannelLevels.h"
 
+struct TarveloParameters;
+
 // The clipper's static transfer curve, output dB against input dB over -24 to
 // 0 dB, computed from the current parameters with the audio chain's own clip
 // and ceiling functions, with the clip-level marker and a live dot at the
@@ -14,7 +16,7 @@ class TransferCurveView : public juce::Component,
 public:
     // inputLevels and outputLevels each point at two consecutive records
     // (channel 0, channel 1); only their peaks are read.
-    TransferCurveView (const juce::AudioProcessorValueTreeState& apvts,
+    TransferCurveView (const TarveloParameters& parameters,
                        const ChannelLevels* inputLevels,
                        const ChannelLevels* outputLevels);
     ~TransferCurveView() override;
@@ -30,7 +32,7 @@ public:
     static constexpr float liveDotThresholdDb = -23.0f;
 
 private:
-    const juce::AudioProcessorValueTreeState& apvts;
+    const TarveloParameters& parameters;
     const ChannelLevels* inputLevels;
     const ChannelLevels* outputLevels;
 

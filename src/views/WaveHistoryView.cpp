@@ -1,6 +1,5 @@
 #include "views/WaveHistoryView.h"
 
-#include "engine/ParameterAccess.h"
 #include "shared/ParameterIds.h"
 #include "shared/Palette.h"
 #include "views/PanelFrame.h"
@@ -18,11 +17,13 @@ constexpr int framesPerColumnFast = 1;
 constexpr float gridLevelsDb[] { 0.0f, -6.0f };
 } // namespace
 
-WaveHistoryView::WaveHistoryView (juce::AudioProcessorValueTreeState& state,
-                                  juce::AbstractFifo& fifo,
-                                  const HistoryFrame* ringFrames,
+WaveHistoryView::WaveHistoryView (juce::AudioProcessorValueTreeState& state, HistoryRing& ring,
                                   const juce::String& titleText)
-    : apvts (state), historyFifo (fifo), historyFrames (ringFrames), title (titleText)
+    : apvts (state),
+      halfView (*state.getParameter (ParamID::waveHalf)),
+      fastScroll (*state.getParameter (ParamID::waveFast)),
+      history (ring),
+      title (titleText)
 {
     for (auto* button : { &halfButton, &fastButton })
     {
@@ -35,7 +36,6 @@ WaveHistoryView::WaveHistoryView (juce::AudioProcessorValueTreeState& state,
     fastAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         apvts, ParamID::waveFast, fastButton);
 
-    jassert (historyFrames != nullptr);
     startTimerHz (30);
 }
 
@@ -46,16 +46,8 @@ WaveHistoryView::~WaveHistoryView()
 
 void WaveHistoryView::timerCallback()
 {
-    const auto ready = historyFifo.getNumReady();
-    if (ready > 0)
+    if (history.drain ([this] (const HistoryFrame& frame) { frames.push_back (frame); }) > 0)
     {
-        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-        historyFifo.prepareToRead (ready, start1, size1, start2, size2);
-
-        frames.insert (frames.end(), historyFrames + start1, historyFrames + start1 + size1);
-        frames.insert (frames.end(), historyFrames + start2, historyFrames + start2 + size2);
-        historyFifo.finishedRead (size1 + size2);
-
         while (frames.size() > maxHistoryFrames)
             frames.pop_front();
     }
@@ -94,8 +86,8 @@ void WaveHistoryView::paint (juce::Graphics& g)
     const auto plotH = (float) plot.getHeight();
     const auto bottom = (float) plot.getBottom();
 
-    const auto floorDb = ParameterAccess::isOn (apvts, ParamID::waveHalf) ? halfFloorDb : fullFloorDb;
-    const auto perColumn = ParameterAccess::isOn (apvts, ParamID::waveFast) ? framesPerColumnFast : framesPerColumn;
+    const auto floorDb = halfView.getValue() > 0.5f ? halfFloorDb : fullFloorDb;
+    const auto perColumn = fastScroll.getValue() > 0.5f ? framesPerColumnFast : framesPerColumn;
     const auto heightOf = [=] (float db)
     {
         return db <= floorDb ? 0.0f : plotH * juce::jlimit (0.0f, 1.0f, (db - floorDb) / (0.0f - floorDb));

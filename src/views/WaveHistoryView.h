@@ -5,7 +5,7 @@
 #include <deque>
 #include <memory>
 
-#include "shared/HistoryFrame.h"
+#include "engine/HistoryRing.h"
 
 // A scrolling history of input and output peaks, newest at the right edge:
 // the input envelope in red with the output envelope in near-white over it,
@@ -15,12 +15,9 @@ class WaveHistoryView : public juce::Component,
                         public juce::Timer
 {
 public:
-    // historyFrames is the storage that historyFifo's indices point into; both
-    // must outlive the view. apvts supplies waveHalf and waveFast.
-    WaveHistoryView (juce::AudioProcessorValueTreeState& apvts,
-                     juce::AbstractFifo& historyFifo,
-                     const HistoryFrame* historyFrames,
-                     const juce::String& title);
+    // The view is the ring's reader; both arguments must outlive it. apvts
+    // supplies waveHalf and waveFast.
+    WaveHistoryView (juce::AudioProcessorValueTreeState& apvts, HistoryRing& history, const juce::String& title);
     ~WaveHistoryView() override;
 
     void paint (juce::Graphics&) override;
@@ -35,8 +32,9 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& apvts;
-    juce::AbstractFifo& historyFifo;
-    const HistoryFrame* historyFrames;
+    const juce::RangedAudioParameter& halfView;
+    const juce::RangedAudioParameter& fastScroll;
+    HistoryRing& history;
     juce::String title;
     std::deque<HistoryFrame> frames;
     juce::TextButton halfButton { "Half" };

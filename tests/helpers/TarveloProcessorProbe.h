@@ -2,23 +2,26 @@
 
 #include "engine/TarveloAudioProcessor.h"
 
-// Read access to the processor's private audio-thread state, for tests only.
+// What tests read of the processor's audio-thread state. Only the gain ramps
+// are private; the rest comes through the public interfaces of its parts.
 struct TarveloProcessorProbe
 {
     TarveloAudioProcessor& processor;
 
-    double sampleRate() const { return processor.currentSampleRate; }
-    int blockSize() const { return processor.currentBlockSize; }
-    int samplesPerFrame() const { return processor.samplesPerFrame; }
-    int frameSampleCount() const { return processor.frameSampleCount; }
-    int builtOversamplingIndex() const { return processor.builtOversamplingIndex; }
-    int builtFilterType() const { return processor.builtFilterType; }
-    float builtFilterCutoff() const { return processor.builtFilterCutoff; }
-    int builtFilterSteepness() const { return processor.builtFilterSteepness; }
-    juce::dsp::Oversampling<float>* oversampler() const { return processor.oversampler.get(); }
+    double sampleRate() const { return processor.getSampleRate(); }
+    int blockSize() const { return processor.getBlockSize(); }
+    int samplesPerFrame() const { return processor.getAnalysisFeed().getSamplesPerFrame(); }
+    int frameSampleCount() const { return processor.getAnalysisFeed().getFrameSampleCount(); }
+    int builtOversamplingIndex() const { return processor.getClipper().getBuiltChoice().index; }
+    int builtFilterType() const { return processor.getClipper().getBuiltChoice().filterType; }
+    float builtFilterCutoff() const { return processor.getClipper().getBuiltChoice().filterCutoff; }
+    int builtFilterSteepness() const { return processor.getClipper().getBuiltChoice().filterSteepness; }
+    const juce::dsp::Oversampling<float>* oversampler() const { return processor.getClipper().getOversampler(); }
+    float learnedPeak() const { return processor.getAssistant().getLearnedPeak(); }
+    bool assistantWasOn() const { return processor.getAssistant().wasOnInLastBlock(); }
+    bool silenceGateDrained() const { return processor.getClipper().getSilenceGate().isDrained(); }
+
+    // Private: the ramps are the chain's own.
     const auto& inputGainSmoother() const { return processor.inputGainSmoother; }
     const auto& outputGainSmoother() const { return processor.outputGainSmoother; }
-    float learnedPeak() const { return processor.learnedPeak; }
-    bool assistantWasOn() const { return processor.assistantWasOn; }
-    bool silenceGateDrained() const { return processor.silenceGate.isDrained(); }
 };

@@ -67,7 +67,7 @@ int main (int argc, char** argv)
 
     const auto& id = args[2];
     const bool isZoom = id == StateProperty::uiZoomPct;
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
 
     if (! isZoom && parameter == nullptr)
         return fail ("unknown parameter " + id);
@@ -75,9 +75,9 @@ int main (int argc, char** argv)
     if (args[0] == "get")
     {
         if (isZoom)
-            std::cout << processor.apvts.state.getProperty (id).toString() << std::endl;
+            std::cout << processor.getValueTreeState().state.getProperty (id).toString() << std::endl;
         else
-            std::cout << juce::String (processor.apvts.getRawParameterValue (id)->load(), 4) << std::endl;
+            std::cout << juce::String (processor.getValueTreeState().getRawParameterValue (id)->load(), 4) << std::endl;
 
         return 0;
     }
@@ -85,7 +85,7 @@ int main (int argc, char** argv)
     const auto value = args[3].getFloatValue();
 
     if (isZoom)
-        processor.apvts.state.setProperty (id, static_cast<double> (value), nullptr);
+        processor.getValueTreeState().state.setProperty (id, static_cast<double> (value), nullptr);
     else
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 

@@ -21,11 +21,7 @@ std::unique_ptr<TarveloAudioProcessor> makeTransparent (double sampleRate, int b
 std::vector<HistoryFrame> drain (TarveloAudioProcessor& processor)
 {
     std::vector<HistoryFrame> frames;
-    int start1, size1, start2, size2;
-    processor.historyFifo.prepareToRead (processor.historyFifo.getNumReady(), start1, size1, start2, size2);
-    frames.insert (frames.end(), processor.historyFrames.get() + start1, processor.historyFrames.get() + start1 + size1);
-    frames.insert (frames.end(), processor.historyFrames.get() + start2, processor.historyFrames.get() + start2 + size2);
-    processor.historyFifo.finishedRead (size1 + size2);
+    processor.getAnalysisFeed().history().drain ([&frames] (const HistoryFrame& frame) { frames.push_back (frame); });
     return frames;
 }
 } // namespace
@@ -92,17 +88,17 @@ TEST (AnalysisFeed, MetersCarryEachBlocksPeakAndRms)
     const float expectedPeaks[] { 0.5f, 0.25f, 0.5f * g, 0.25f * g };
     for (size_t k = 0; k < 4; ++k)
     {
-        EXPECT_NEAR (processor->levelMeters[k].peak.load(), expectedPeaks[k], 1.0e-6f) << k;
-        EXPECT_NEAR (processor->levelMeters[k].rms.load(), expectedPeaks[k], 1.0e-6f) << k;
-        EXPECT_EQ (processor->levelMeters[k].heldPeak.load(), processor->levelMeters[k].peak.load()) << k;
+        EXPECT_NEAR (processor->getAnalysisFeed().levels()[k].peak.load(), expectedPeaks[k], 1.0e-6f) << k;
+        EXPECT_NEAR (processor->getAnalysisFeed().levels()[k].rms.load(), expectedPeaks[k], 1.0e-6f) << k;
+        EXPECT_EQ (processor->getAnalysisFeed().levels()[k].heldPeak.load(), processor->getAnalysisFeed().levels()[k].peak.load()) << k;
     }
 
     // A quieter block: the held values keep the louder one.
     auto quieter = constantBlock (2, 100, 0.1f);
     process (*processor, quieter);
-    EXPECT_NEAR (processor->levelMeters[0].peak.load(), 0.1f, 1.0e-6f);
-    EXPECT_NEAR (processor->levelMeters[0].heldPeak.load(), 0.5f, 1.0e-6f);
-    EXPECT_NEAR (processor->levelMeters[0].heldRms.load(), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (processor->getAnalysisFeed().levels()[0].peak.load(), 0.1f, 1.0e-6f);
+    EXPECT_NEAR (processor->getAnalysisFeed().levels()[0].heldPeak.load(), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (processor->getAnalysisFeed().levels()[0].heldRms.load(), 0.5f, 1.0e-6f);
 }
 
 TEST (AnalysisFeed, FramesGatherAboutFiveMilliseconds)
@@ -127,7 +123,7 @@ TEST (AnalysisFeed, FramesGatherAboutFiveMilliseconds)
             // The first frame's last block is its loudest and decides its peaks.
             auto audio = constantBlock (2, c.blockSize, block == c.blocksPerFrame ? 0.9f : 0.4f);
             process (*processor, audio);
-            EXPECT_EQ (processor->historyFifo.getNumReady(), block / c.blocksPerFrame) << "block " << block;
+            EXPECT_EQ (processor->getAnalysisFeed().history().getNumReady(), block / c.blocksPerFrame) << "block " << block;
         }
 
         EXPECT_EQ (probe.frameSampleCount(), 0);
@@ -152,14 +148,12 @@ TEST (AnalysisFeed, AnUnreadRingKeeps4095FramesAndDropsTheRest)
     for (int i = 0; i < 4100; ++i)
         process (*processor, block);
 
-    EXPECT_EQ (processor->historyFifo.getNumReady(), 4095);
+    EXPECT_EQ (processor->getAnalysisFeed().history().getNumReady(), 4095);
     EXPECT_EQ (probe.frameSampleCount(), 0);
 
-    int start1, size1, start2, size2;
-    processor->historyFifo.prepareToRead (10, start1, size1, start2, size2);
-    processor->historyFifo.finishedRead (size1 + size2);
+    processor->getAnalysisFeed().history().drain ([] (const HistoryFrame&) {}, 10);
     process (*processor, block);
-    EXPECT_EQ (processor->historyFifo.getNumReady(), 4086);
+    EXPECT_EQ (processor->getAnalysisFeed().history().getNumReady(), 4086);
 }
 
 TEST (AnalysisFeed, BypassedSilenceWritesSilentFrames)
@@ -185,5 +179,5 @@ TEST (AnalysisFeed, BypassedSilenceWritesSilentFrames)
     EXPECT_EQ (frames[0].inputPeakDb, -100.0f);
     EXPECT_EQ (frames[0].outputPeakDb, -100.0f);
     EXPECT_EQ (frames[0].reductionDb, 0.0f);
-    EXPECT_GT (processor->levelMeters[0].heldPeak.load(), 0.7f);
+    EXPECT_GT (processor->getAnalysisFeed().levels()[0].heldPeak.load(), 0.7f);
 }

@@ -35,7 +35,7 @@ void play (TarveloAudioProcessor& processor, float peak)
 
 float parameter (const TarveloAudioProcessor& processor, const char* id)
 {
-    return processor.apvts.getRawParameterValue (id)->load();
+    return processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 } // namespace
 
@@ -51,33 +51,33 @@ TEST (OutputGainAssistant, RecommendationBringsThePeakToTheTarget)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (OutputGainAssistant::recommendationDb (c.peak, c.ceilingOn, c.ceilingDb), c.recommendationDb, 1.0e-4f)
+        EXPECT_NEAR (OutputGainAssistant::recommendationFor (c.peak, c.ceilingOn, c.ceilingDb), c.recommendationDb, 1.0e-4f)
             << c.peak;
 }
 
 TEST (OutputGainAssistant, LearnsThePeakAndApplies)
 {
     auto processor = makeLearning();
-    EXPECT_FALSE (processor->hasRecommendation.load());
+    EXPECT_FALSE (processor->getAssistant().hasRecommendation());
 
     play (*processor, 0.25f);
     play (*processor, 0.5f);
     play (*processor, 0.3f);
-    ASSERT_TRUE (processor->hasRecommendation.load());
-    EXPECT_NEAR (processor->recommendedGainDb.load(), 6.0206f, 1.0e-4f);
+    ASSERT_TRUE (processor->getAssistant().hasRecommendation());
+    EXPECT_NEAR (processor->getAssistant().recommendedGainDb(), 6.0206f, 1.0e-4f);
 
     processor->applyRecommendedGain();
     EXPECT_FLOAT_EQ (parameter (*processor, ParamID::outputGain), 6.02f);
     EXPECT_EQ (parameter (*processor, ParamID::assistant), 0.0f);
-    EXPECT_TRUE (processor->hasRecommendation.load());
-    EXPECT_NEAR (processor->recommendedGainDb.load(), 6.0206f, 1.0e-4f);
+    EXPECT_TRUE (processor->getAssistant().hasRecommendation());
+    EXPECT_NEAR (processor->getAssistant().recommendedGainDb(), 6.0206f, 1.0e-4f);
 }
 
 TEST (OutputGainAssistant, TargetsTheCeilingWhenItIsOn)
 {
     auto processor = makeLearning ({ { ParamID::ceilingOn, 1.0f }, { ParamID::ceilingLevel, -1.0f } });
     play (*processor, juce::Decibels::decibelsToGain (-4.0f));
-    EXPECT_NEAR (processor->recommendedGainDb.load(), 3.0f, 1.0e-3f);
+    EXPECT_NEAR (processor->getAssistant().recommendedGainDb(), 3.0f, 1.0e-3f);
 }
 
 TEST (OutputGainAssistant, MeasuresAfterTheOutputGain)
@@ -86,7 +86,7 @@ TEST (OutputGainAssistant, MeasuresAfterTheOutputGain)
     auto processor = makeLearning ({ { ParamID::outputGain, 3.0f } });
     play (*processor, 0.5f);
     const auto expected = -juce::Decibels::gainToDecibels (0.5f * juce::Decibels::decibelsToGain (3.0f));
-    EXPECT_NEAR (processor->recommendedGainDb.load(), expected, 1.0e-4f);
+    EXPECT_NEAR (processor->getAssistant().recommendedGainDb(), expected, 1.0e-4f);
 
     processor->applyRecommendedGain();
     EXPECT_NEAR (parameter (*processor, ParamID::outputGain), expected, 0.006f);
@@ -96,18 +96,18 @@ TEST (OutputGainAssistant, SwitchingLearnOnStartsANewMeasurement)
 {
     auto processor = makeLearning();
     play (*processor, 0.5f);
-    EXPECT_NEAR (processor->recommendedGainDb.load(), 6.0206f, 1.0e-4f);
+    EXPECT_NEAR (processor->getAssistant().recommendedGainDb(), 6.0206f, 1.0e-4f);
 
     // Off: the last recommendation stays published.
     set (*processor, ParamID::assistant, 0.0f);
     play (*processor, 0.9f);
-    EXPECT_TRUE (processor->hasRecommendation.load());
-    EXPECT_NEAR (processor->recommendedGainDb.load(), 6.0206f, 1.0e-4f);
+    EXPECT_TRUE (processor->getAssistant().hasRecommendation());
+    EXPECT_NEAR (processor->getAssistant().recommendedGainDb(), 6.0206f, 1.0e-4f);
 
     // On again: the old peak is forgotten even for quieter material.
     set (*processor, ParamID::assistant, 1.0f);
     play (*processor, 0.25f);
-    EXPECT_NEAR (processor->recommendedGainDb.load(), 12.0412f, 1.0e-4f);
+    EXPECT_NEAR (processor->getAssistant().recommendedGainDb(), 12.0412f, 1.0e-4f);
 }
 
 TEST (OutputGainAssistant, SilenceGivesNoRecommendation)
@@ -117,13 +117,13 @@ TEST (OutputGainAssistant, SilenceGivesNoRecommendation)
     auto processor = makeLearning ({ { ParamID::silenceBypass, 0.0f } });
     TarveloProcessorProbe probe { *processor };
     play (*processor, 0.0f);
-    EXPECT_FALSE (processor->hasRecommendation.load());
+    EXPECT_FALSE (processor->getAssistant().hasRecommendation());
     EXPECT_TRUE (probe.assistantWasOn());
 
     auto bypassing = makeLearning();
     TarveloProcessorProbe bypassProbe { *bypassing };
     play (*bypassing, 0.0f);
-    EXPECT_FALSE (bypassing->hasRecommendation.load());
+    EXPECT_FALSE (bypassing->getAssistant().hasRecommendation());
     EXPECT_FALSE (bypassProbe.assistantWasOn());
 }
 

@@ -1,4 +1,3 @@
-#include "engine/ParameterAccess.h"
 #include "engine/TarveloAudioProcessor.h"
 #include "tarvelo-cli/CommandLine.h"
 #include "tarvelo-cli/ParameterAssignment.h"
@@ -41,7 +40,7 @@ TEST (CliParameterAssignment, TakesValuesInTheParametersOwnTermsAndSnapsThem)
         const auto result = ParameterAssignment::apply (processor, c.text);
 
         ASSERT_TRUE (result.wasOk()) << c.text << ": " << result.getErrorMessage();
-        EXPECT_NEAR (ParameterAccess::value (processor.apvts, c.id), c.expected, 1.0e-4f) << c.text;
+        EXPECT_NEAR (processor.getValueTreeState().getRawParameterValue (c.id)->load(), c.expected, 1.0e-4f) << c.text;
     }
 }
 
@@ -75,12 +74,12 @@ TEST (CliParameterAssignment, RefusesWhatTheParameterCannotTakeAndSaysWhatItCan)
     for (const auto& c : cases)
     {
         TarveloAudioProcessor processor;
-        const auto before = processor.apvts.copyState().toXmlString();
+        const auto before = processor.getValueTreeState().copyState().toXmlString();
         const auto result = ParameterAssignment::apply (processor, c.text);
 
         ASSERT_TRUE (result.failed()) << c.text;
         EXPECT_TRUE (result.getErrorMessage().contains (c.messagePart)) << c.text << " gave: " << result.getErrorMessage();
-        EXPECT_EQ (processor.apvts.copyState().toXmlString(), before) << c.text << " changed a parameter";
+        EXPECT_EQ (processor.getValueTreeState().copyState().toXmlString(), before) << c.text << " changed a parameter";
     }
 }
 

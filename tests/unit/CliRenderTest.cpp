@@ -1,6 +1,5 @@
 #include "engine/ClipCurves.h"
 #include "engine/OversamplerFactory.h"
-#include "engine/ParameterAccess.h"
 #include "engine/TarveloAudioProcessor.h"
 #include "helpers/AudioFileFixtures.h"
 #include "tarvelo-cli/DemoSignal.h"
@@ -134,14 +133,14 @@ TEST_F (CliRender, AtX1TheFileIsThePlainChainSampleForSample)
         for (const auto& setting : settings)
             ASSERT_TRUE (ParameterAssignment::apply (reference, setting).wasOk());
 
-        const auto value = [&] (const char* id) { return ParameterAccess::value (reference.apvts, id); };
-        const auto inputGain = juce::Decibels::decibelsToGain (value (ParamID::inputGain));
-        const auto clipGain = juce::Decibels::decibelsToGain (value (ParamID::clipLevel));
-        const auto ceilingGain = juce::Decibels::decibelsToGain (value (ParamID::ceilingLevel));
-        const auto outputGain = juce::Decibels::decibelsToGain (value (ParamID::outputGain));
-        const auto mode = ParameterAccess::choice (reference.apvts, ParamID::mode);
-        const auto saturator = value (ParamID::saturator);
-        const auto ceilingOn = ParameterAccess::isOn (reference.apvts, ParamID::ceilingOn);
+        const auto& parameters = reference.getTarveloParameters();
+        const auto inputGain = juce::Decibels::decibelsToGain (parameters.inputGain.get());
+        const auto clipGain = juce::Decibels::decibelsToGain (parameters.clipLevel.get());
+        const auto ceilingGain = juce::Decibels::decibelsToGain (parameters.ceilingLevel.get());
+        const auto outputGain = juce::Decibels::decibelsToGain (parameters.outputGain.get());
+        const auto mode = parameters.mode.getIndex();
+        const auto saturator = parameters.saturator.get();
+        const auto ceilingOn = parameters.ceilingOn.get();
 
         const auto output = read (folder.file ("out.wav"));
         ASSERT_EQ (output.samples.getNumChannels(), 2);
@@ -439,9 +438,9 @@ TEST_F (CliRender, StateFileIsReadBeforeTheSettingsAndSavedAfterThem)
 
     TarveloAudioProcessor restored;
     ASSERT_TRUE (StateFile::load (restored, folder.file ("second.state")).wasOk());
-    EXPECT_FLOAT_EQ (ParameterAccess::value (restored.apvts, ParamID::clipLevel), -6.5f);
-    EXPECT_EQ (ParameterAccess::choice (restored.apvts, ParamID::mode), 0);
-    EXPECT_TRUE (ParameterAccess::isOn (restored.apvts, ParamID::silenceBypass)); // as set: rendering changes no parameter
+    EXPECT_FLOAT_EQ (restored.getTarveloParameters().clipLevel.get(), -6.5f);
+    EXPECT_EQ (restored.getTarveloParameters().mode.getIndex(), 0);
+    EXPECT_TRUE (restored.getTarveloParameters().silenceBypass.get()); // as set: rendering changes no parameter
 
     folder.file ("junk.state").replaceWithText ("<PARAMETERS/>");
     EXPECT_TRUE (StateFile::load (restored, folder.file ("junk.state")).getErrorMessage().contains ("is not a saved Tarvelo state"));

@@ -99,7 +99,7 @@ TEST (CliSnapshot, TakesTheZoomAndSettingsFromTheStateAndTheOptions)
     TemporaryFolder folder;
     {
         TarveloAudioProcessor saved;
-        saved.apvts.state.setProperty (StateProperty::uiZoomPct, 150.0, nullptr);
+        saved.getValueTreeState().state.setProperty (StateProperty::uiZoomPct, 150.0, nullptr);
         juce::MemoryBlock state;
         saved.getStateInformation (state);
         folder.file ("zoomed.state").replaceWithData (state.getData(), state.getSize());
@@ -132,7 +132,7 @@ TEST (CliSnapshot, DemoFillsTheDisplaysWithRealData)
     const auto idle = SnapshotJob::capture (idleProcessor, false);
 
     TarveloAudioProcessor playedProcessor;
-    playedProcessor.apvts.getParameter (ParamID::assistant)->setValueNotifyingHost (1.0f);
+    playedProcessor.getValueTreeState().getParameter (ParamID::assistant)->setValueNotifyingHost (1.0f);
     const auto played = SnapshotJob::capture (playedProcessor, true);
 
     const juce::Rectangle<int> inputMeter { 10, 52, 150, 498 }, outputMeter { 800, 52, 150, 498 };
@@ -150,8 +150,8 @@ TEST (CliSnapshot, DemoFillsTheDisplaysWithRealData)
     EXPECT_EQ (countNear (idle, curve, Palette::red), 0);
     EXPECT_GT (countNear (played, curve, Palette::red), 10);
 
-    EXPECT_EQ (playedProcessor.historyFifo.getNumReady(), 0) << "the history view drained the ring";
-    EXPECT_TRUE (playedProcessor.hasRecommendation.load());
+    EXPECT_EQ (playedProcessor.getAnalysisFeed().history().getNumReady(), 0) << "the history view drained the ring";
+    EXPECT_TRUE (playedProcessor.getAssistant().hasRecommendation());
 
     // The assistant row has refreshed from the recommendation.
     const juce::Rectangle<int> statusText { 300, 717, 260, 26 };

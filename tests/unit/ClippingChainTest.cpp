@@ -13,7 +13,7 @@ using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
 float parameter (const TarveloAudioProcessor& processor, const char* id)
 {
-    return processor.apvts.getRawParameterValue (id)->load();
+    return processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 float gainOf (const TarveloAudioProcessor& processor, const char* id)
@@ -136,8 +136,8 @@ TEST (ClippingChain, SilenceBypassPassesDigitalSilenceUntouched)
     auto processor = makePrepared (44100.0, 882);
     auto loud = constantBlock (2, 882, 0.9f);
     process (*processor, loud);
-    ASSERT_GT (processor->levelMeters[0].peak.load(), 0.0f);
-    ASSERT_GT (processor->peakReductionDb.load(), 0.0f);
+    ASSERT_GT (processor->getAnalysisFeed().levels()[0].peak.load(), 0.0f);
+    ASSERT_GT (processor->getAnalysisFeed().peakReductionDb().load(), 0.0f);
 
     // The filters still hold the end of the loud block: the silence right
     // after it is processed and brings that out.
@@ -160,20 +160,20 @@ TEST (ClippingChain, SilenceBypassPassesDigitalSilenceUntouched)
         for (int i = 0; i < quiet.getNumSamples(); ++i)
             ASSERT_EQ (quiet.getSample (channel, i), 1.0e-10f);
 
-    for (const auto& levels : processor->levelMeters)
+    for (const auto& levels : processor->getAnalysisFeed().levels())
     {
         EXPECT_EQ (levels.peak.load(), 0.0f);
         EXPECT_EQ (levels.rms.load(), 0.0f);
         EXPECT_GT (levels.heldPeak.load(), 0.0f);
     }
 
-    EXPECT_EQ (processor->peakReductionDb.load(), 0.0f);
-    EXPECT_EQ (processor->rmsReductionDb.load(), 0.0f);
+    EXPECT_EQ (processor->getAnalysisFeed().peakReductionDb().load(), 0.0f);
+    EXPECT_EQ (processor->getAnalysisFeed().rmsReductionDb().load(), 0.0f);
 
     // 1e-9 is above it: processed and measured.
     auto faint = constantBlock (2, 882, 1.0e-9f);
     process (*processor, faint);
-    EXPECT_NEAR (processor->levelMeters[0].peak.load(), 1.0e-9f, 1.0e-12f);
+    EXPECT_NEAR (processor->getAnalysisFeed().levels()[0].peak.load(), 1.0e-9f, 1.0e-12f);
 
     // With the bypass off, silence is processed, and every curve keeps it 0.
     // (The first block still carries the filters' tail of the faint one.)
@@ -227,7 +227,7 @@ TEST (ClippingChain, SilenceBypassWaitsUntilTheFiltersHaveRunOut)
                     auto faint = constantBlock (2, blockSize, 1.0e-10f);
                     process (*bypassing, faint);
                     EXPECT_EQ (faint.getSample (1, blockSize - 1), 1.0e-10f);
-                    EXPECT_EQ (bypassing->levelMeters[0].peak.load(), 0.0f);
+                    EXPECT_EQ (bypassing->getAnalysisFeed().levels()[0].peak.load(), 0.0f);
                 }
 }
 
@@ -255,11 +255,11 @@ TEST (ClippingChain, MonoLayoutMeasuresOnlyChannelZero)
         auto block = constantBlock (1, 256, 0.5f);
         process (*processor, block);
 
-        EXPECT_FLOAT_EQ (processor->levelMeters[0].peak.load(), 0.5f);
-        EXPECT_GT (processor->levelMeters[2].peak.load(), 0.0f);
-        EXPECT_EQ (processor->levelMeters[1].peak.load(), 0.0f);
-        EXPECT_EQ (processor->levelMeters[3].peak.load(), 0.0f);
-        EXPECT_EQ (processor->levelMeters[1].heldRms.load(), 0.0f);
+        EXPECT_FLOAT_EQ (processor->getAnalysisFeed().levels()[0].peak.load(), 0.5f);
+        EXPECT_GT (processor->getAnalysisFeed().levels()[2].peak.load(), 0.0f);
+        EXPECT_EQ (processor->getAnalysisFeed().levels()[1].peak.load(), 0.0f);
+        EXPECT_EQ (processor->getAnalysisFeed().levels()[3].peak.load(), 0.0f);
+        EXPECT_EQ (processor->getAnalysisFeed().levels()[1].heldRms.load(), 0.0f);
     }
 }
 
@@ -275,12 +275,12 @@ TEST (ClippingChain, AnEmptyBlockProcessesNothing)
         juce::AudioBuffer<float> empty (2, 0);
         process (*processor, empty);
 
-        EXPECT_EQ (processor->levelMeters[0].peak.load(), 0.0f);
-        EXPECT_EQ (processor->levelMeters[2].rms.load(), 0.0f);
-        EXPECT_EQ (processor->peakReductionDb.load(), 0.0f);
-        EXPECT_EQ (processor->rmsReductionDb.load(), 0.0f);
+        EXPECT_EQ (processor->getAnalysisFeed().levels()[0].peak.load(), 0.0f);
+        EXPECT_EQ (processor->getAnalysisFeed().levels()[2].rms.load(), 0.0f);
+        EXPECT_EQ (processor->getAnalysisFeed().peakReductionDb().load(), 0.0f);
+        EXPECT_EQ (processor->getAnalysisFeed().rmsReductionDb().load(), 0.0f);
         EXPECT_EQ (probe.frameSampleCount(), 64);
-        EXPECT_EQ (processor->historyFifo.getNumReady(), 0);
+        EXPECT_EQ (processor->getAnalysisFeed().history().getNumReady(), 0);
     }
 }
 
@@ -353,15 +353,15 @@ TEST (ClippingChain, NonFiniteInputCountsAsSilence)
                                 for (int i = 0; i < blockSize; ++i)
                                     ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << "block " << block << " sample " << i;
 
-                            for (const auto& levels : processor->levelMeters)
+                            for (const auto& levels : processor->getAnalysisFeed().levels())
                                 ASSERT_TRUE (std::isfinite (levels.peak.load()) && std::isfinite (levels.rms.load())
                                              && std::isfinite (levels.heldPeak.load()) && std::isfinite (levels.heldRms.load()));
 
-                            ASSERT_TRUE (std::isfinite (processor->peakReductionDb.load()));
-                            ASSERT_TRUE (std::isfinite (processor->rmsReductionDb.load()));
-                            ASSERT_TRUE (std::isfinite (processor->recommendedGainDb.load()));
+                            ASSERT_TRUE (std::isfinite (processor->getAnalysisFeed().peakReductionDb().load()));
+                            ASSERT_TRUE (std::isfinite (processor->getAnalysisFeed().rmsReductionDb().load()));
+                            ASSERT_TRUE (std::isfinite (processor->getAssistant().recommendedGainDb()));
                         }
 
-                        EXPECT_GT (processor->levelMeters[2].peak.load(), 0.1f);
+                        EXPECT_GT (processor->getAnalysisFeed().levels()[2].peak.load(), 0.1f);
                     }
 }

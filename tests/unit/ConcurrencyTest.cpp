@@ -42,7 +42,7 @@ TEST (Concurrency, PublishedValuesAreSafeToReadWhileProcessing)
 
     while (std::chrono::steady_clock::now() < deadline)
     {
-        for (auto& levels : processor->levelMeters)
+        for (auto& levels : processor->getAnalysisFeed().levels())
         {
             for (const auto* value : { &levels.peak, &levels.rms, &levels.heldPeak, &levels.heldRms })
                 allValid &= std::isfinite (value->load()) && value->load() >= 0.0f;
@@ -54,22 +54,15 @@ TEST (Concurrency, PublishedValuesAreSafeToReadWhileProcessing)
             }
         }
 
-        allValid &= processor->peakReductionDb.load() >= 0.0f && processor->rmsReductionDb.load() >= 0.0f;
+        allValid &= processor->getAnalysisFeed().peakReductionDb().load() >= 0.0f && processor->getAnalysisFeed().rmsReductionDb().load() >= 0.0f;
 
-        if (processor->hasRecommendation.load())
-            allValid &= std::abs (processor->recommendedGainDb.load()) <= 24.0f;
+        if (processor->getAssistant().hasRecommendation())
+            allValid &= std::abs (processor->getAssistant().recommendedGainDb()) <= 24.0f;
 
-        int start1, size1, start2, size2;
-        processor->historyFifo.prepareToRead (processor->historyFifo.getNumReady(), start1, size1, start2, size2);
-
-        for (int i = 0; i < size1 + size2; ++i)
+        framesRead += processor->getAnalysisFeed().history().drain ([&allValid] (const HistoryFrame& frame)
         {
-            const auto& frame = processor->historyFrames[static_cast<size_t> (i < size1 ? start1 + i : start2 + i - size1)];
             allValid &= frame.inputPeakDb >= -100.0f && frame.outputPeakDb >= -100.0f && frame.reductionDb >= 0.0f;
-        }
-
-        processor->historyFifo.finishedRead (size1 + size2);
-        framesRead += size1 + size2;
+        });
         std::this_thread::yield();
     }
 

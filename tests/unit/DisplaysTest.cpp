@@ -15,24 +15,22 @@ TEST (Displays, TickAtThirtyHertzAndSurviveDegenerateSizes)
     TarveloAudioProcessor processor;
     TarveloLookAndFeel lookAndFeel;
 
-    for (auto& channel : processor.levelMeters)
+    for (auto& channel : processor.getAnalysisFeed().levels())
     {
         channel.peak = 1.5f;
         channel.rms = 0.7f;
         channel.heldPeak = 1.5f;
         channel.heldRms = 0.7f;
     }
-    processor.peakReductionDb = 6.0f;
-    processor.rmsReductionDb = 3.0f;
+    processor.getAnalysisFeed().peakReductionDb() = 6.0f;
+    processor.getAnalysisFeed().rmsReductionDb() = 3.0f;
     for (int i = 0; i < 500; ++i)
-        processor.historyFifo.write (1).forEach ([&] (int index)
-                                                 { processor.historyFrames[(size_t) index] = { -3.0f, -9.0f, 6.0f }; });
+        processor.getAnalysisFeed().history().push ({ -3.0f, -9.0f, 6.0f });
 
-    MeterStrip meter { processor.levelMeters.data(), "Input" };
-    TransferCurveView curve { processor.apvts, &processor.levelMeters[0], &processor.levelMeters[2] };
-    WaveHistoryView history { processor.apvts, processor.historyFifo, processor.historyFrames.get(),
-                              "Output + Reduction" };
-    GainDiffMeter gainDiff { &processor.peakReductionDb, &processor.rmsReductionDb };
+    MeterStrip meter { processor.getAnalysisFeed().levels().data(), "Input" };
+    TransferCurveView curve { processor.getTarveloParameters(), &processor.getAnalysisFeed().levels()[0], &processor.getAnalysisFeed().levels()[2] };
+    WaveHistoryView history { processor.getValueTreeState(), processor.getAnalysisFeed().history(), "Output + Reduction" };
+    GainDiffMeter gainDiff { &processor.getAnalysisFeed().peakReductionDb(), &processor.getAnalysisFeed().rmsReductionDb() };
 
     const std::pair<juce::Component*, juce::Timer*> displays[] {
         { &meter, &meter }, { &curve, &curve }, { &history, &history }, { &gainDiff, &gainDiff }

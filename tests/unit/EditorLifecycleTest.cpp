@@ -63,7 +63,7 @@ TEST (EditorLifecycle, OpensAndClosesAHundredTimesWhileAudioRuns)
     audio.join();
 
     EXPECT_GT (blocks.load(), 0);
-    EXPECT_TRUE (processor->hasRecommendation.load());
+    EXPECT_TRUE (processor->getAssistant().hasRecommendation());
 }
 
 namespace
@@ -126,7 +126,7 @@ TEST (EditorLifecycle, OpensBeforePrepareToPlay)
     tickEverything (*editor);
     editor.reset();
 
-    EXPECT_GT (processor.levelMeters[0].peak.load(), 0.0f);
+    EXPECT_GT (processor.getAnalysisFeed().levels()[0].peak.load(), 0.0f);
 }
 
 // The 100 rounds again, with a third thread automating every parameter
@@ -165,8 +165,8 @@ TEST (EditorLifecycle, OpensAndClosesAHundredTimesWhileEveryParameterIsAutomated
                 parameter->setValueNotifyingHost (random.nextFloat());
 
             // Keep the oversampling low so the audio thread is not all rebuilds.
-            processor->apvts.getParameter (ParamID::oversamplingRT)->setValueNotifyingHost (0.0f);
-            processor->apvts.getParameter (ParamID::oversamplingOffline)->setValueNotifyingHost (0.0f);
+            processor->getValueTreeState().getParameter (ParamID::oversamplingRT)->setValueNotifyingHost (0.0f);
+            processor->getValueTreeState().getParameter (ParamID::oversamplingOffline)->setValueNotifyingHost (0.0f);
             ++changes;
             std::this_thread::sleep_for (std::chrono::microseconds (100));
         }

@@ -18,7 +18,7 @@ struct EditorFixture : public ::testing::Test
         return std::make_unique<TarveloAudioProcessorEditor> (processor);
     }
 
-    juce::var storedZoom() const { return processor.apvts.state.getProperty (StateProperty::uiZoomPct); }
+    juce::var storedZoom() const { return processor.getValueTreeState().state.getProperty (StateProperty::uiZoomPct); }
 };
 
 using EditorLayout = EditorFixture;
@@ -188,9 +188,9 @@ TEST_F (EditorZoom, RestoresOnlyTheOfferedPercentages)
     {
         SCOPED_TRACE (c.name);
         if (c.stored.isVoid())
-            processor.apvts.state.removeProperty (StateProperty::uiZoomPct, nullptr);
+            processor.getValueTreeState().state.removeProperty (StateProperty::uiZoomPct, nullptr);
         else
-            processor.apvts.state.setProperty (StateProperty::uiZoomPct, c.stored, nullptr);
+            processor.getValueTreeState().state.setProperty (StateProperty::uiZoomPct, c.stored, nullptr);
 
         auto editor = openEditor();
         TarveloEditorProbe probe { *editor };
@@ -207,7 +207,7 @@ TEST_F (EditorZoom, RestoresOnlyTheOfferedPercentages)
 TEST_F (EditorZoom, OpenEditorIgnoresAZoomRestoredBehindIt)
 {
     auto editor = openEditor();
-    processor.apvts.state.setProperty (StateProperty::uiZoomPct, 200.0, nullptr);
+    processor.getValueTreeState().state.setProperty (StateProperty::uiZoomPct, 200.0, nullptr);
     EXPECT_EQ (editor->getWidth(), 960);
     EXPECT_EQ (TarveloEditorProbe { *editor }.zoomBox().getText(), "100%");
     editor.reset();
@@ -249,12 +249,12 @@ TEST_F (EditorControls, BoxesListTheChoicesAndFollowTheirParameters)
             EXPECT_EQ (c.box.getItemId (i), i + 1);
         }
 
-        const auto current = static_cast<int> (processor.apvts.getRawParameterValue (c.id)->load());
+        const auto current = static_cast<int> (processor.getValueTreeState().getRawParameterValue (c.id)->load());
         EXPECT_EQ (c.box.getSelectedItemIndex(), current);
 
         const auto last = c.items.size() - 1;
         c.box.setSelectedItemIndex (current == last ? 0 : last, juce::sendNotificationSync);
-        EXPECT_EQ (processor.apvts.getRawParameterValue (c.id)->load(), current == last ? 0.0f : static_cast<float> (last));
+        EXPECT_EQ (processor.getValueTreeState().getRawParameterValue (c.id)->load(), current == last ? 0.0f : static_cast<float> (last));
 
         set (processor, c.id, 1.0f);
         EXPECT_EQ (c.box.getSelectedItemIndex(), 1);
@@ -281,11 +281,11 @@ TEST_F (EditorControls, TogglesFollowTheirSwitches)
         SCOPED_TRACE (c.id);
         EXPECT_EQ (c.button.getButtonText(), c.text);
         EXPECT_TRUE (c.button.getClickingTogglesState());
-        const auto wasOn = processor.apvts.getRawParameterValue (c.id)->load() > 0.5f;
+        const auto wasOn = processor.getValueTreeState().getRawParameterValue (c.id)->load() > 0.5f;
         EXPECT_EQ (c.button.getToggleState(), wasOn);
 
         c.button.setToggleState (! wasOn, juce::sendNotificationSync);
-        EXPECT_EQ (processor.apvts.getRawParameterValue (c.id)->load() > 0.5f, ! wasOn);
+        EXPECT_EQ (processor.getValueTreeState().getRawParameterValue (c.id)->load() > 0.5f, ! wasOn);
 
         set (processor, c.id, wasOn ? 1.0f : 0.0f);
         EXPECT_EQ (c.button.getToggleState(), wasOn);
@@ -347,11 +347,11 @@ TEST_F (EditorControls, ValueLabelsShowTheValueWithItsUnit)
 
     probe.slider ("clipLevelControl").setValue (-7.25, juce::sendNotificationSync);
     EXPECT_EQ (probe.valueLabel ("clipLevelControl").getText(), "-7.25 dB");
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ParamID::clipLevel)->load(), -7.25f);
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue (ParamID::clipLevel)->load(), -7.25f);
 
     probe.slider ("saturatorControl").setValue (71.2, juce::sendNotificationSync);
     EXPECT_EQ (probe.valueLabel ("saturatorControl").getText(), "71.2%");
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ParamID::saturator)->load(), 71.2f);
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue (ParamID::saturator)->load(), 71.2f);
 
     for (const auto* control : { "inputGainControl", "saturatorControl" })
         EXPECT_EQ (probe.slider (control).getTextBoxPosition(), juce::Slider::NoTextBox);
@@ -367,7 +367,7 @@ TEST_F (EditorControls, SteepnessCaptionFollowsTheFilterType)
     EXPECT_EQ (caption.getText(), "Kernel Size");
 
     probe.filterTypeBox().setSelectedItemIndex (1, juce::sendNotificationSync);
-    EXPECT_EQ (processor.apvts.getRawParameterValue (ParamID::filterType)->load(), 1.0f);
+    EXPECT_EQ (processor.getValueTreeState().getRawParameterValue (ParamID::filterType)->load(), 1.0f);
     EXPECT_EQ (caption.getText(), "Filter Order");
 
     probe.filterTypeBox().setSelectedItemIndex (0, juce::sendNotificationSync);
@@ -389,8 +389,7 @@ TEST_F (EditorControls, SteepnessCaptionFollowsTheFilterType)
 TEST_F (EditorAssistantRow, ShowsIdleListeningAndRecommending)
 {
     set (processor, ParamID::assistant, 0.0f);
-    processor.hasRecommendation = true;
-    processor.recommendedGainDb = 3.0f;
+    processor.getAssistant().publish (3.0f);
     auto editor = openEditor();
     TarveloEditorProbe probe { *editor };
 
@@ -398,7 +397,7 @@ TEST_F (EditorAssistantRow, ShowsIdleListeningAndRecommending)
     EXPECT_EQ (probe.assistantLabel().getText(), "");
     EXPECT_FALSE (probe.applyButton().isEnabled());
     EXPECT_EQ (editor->getTimerInterval(), 1000 / 15);
-    processor.hasRecommendation = false;
+    processor.getAssistant().withdraw();
 
     struct Case
     {
@@ -423,8 +422,10 @@ TEST_F (EditorAssistantRow, ShowsIdleListeningAndRecommending)
         SCOPED_TRACE (c.text);
         set (processor, ParamID::assistant, c.learn ? 1.0f : 0.0f);
         EXPECT_EQ (probe.learnButton().getToggleState(), c.learn);
-        processor.recommendedGainDb = c.gainDb;
-        processor.hasRecommendation = c.hasRecommendation;
+        processor.getAssistant().publish (c.gainDb);
+
+        if (! c.hasRecommendation)
+            processor.getAssistant().withdraw();
 
         editor->timerCallback();
         EXPECT_EQ (probe.assistantLabel().getText(), c.text);
@@ -439,10 +440,9 @@ TEST_F (EditorAssistantRow, ApplyMovesTheOutputFaderAndSwitchesLearnOff)
     auto editor = openEditor();
     TarveloEditorProbe probe { *editor };
     probe.learnButton().setToggleState (true, juce::sendNotificationSync);
-    ASSERT_GT (processor.apvts.getRawParameterValue (ParamID::assistant)->load(), 0.5f);
+    ASSERT_GT (processor.getValueTreeState().getRawParameterValue (ParamID::assistant)->load(), 0.5f);
 
-    processor.recommendedGainDb = 6.0206f;
-    processor.hasRecommendation = true;
+    processor.getAssistant().publish (6.0206f);
     editor->timerCallback();
     ASSERT_TRUE (probe.applyButton().isEnabled());
     ASSERT_TRUE (probe.applyButton().onClick != nullptr);
@@ -462,8 +462,7 @@ TEST_F (EditorAssistantRow, ApplyMovesTheOutputFaderAndSwitchesLearnOff)
 TEST (EditorAssistantRowWithAudio, LearnFromTheHostListensAfterOneBlockAndOneTick)
 {
     auto processor = ProcessorTest::makePrepared (48000.0, 256, { { ParamID::silenceBypass, 0.0f } });
-    processor->recommendedGainDb = 6.0f;
-    processor->hasRecommendation = true;
+    processor->getAssistant().publish (6.0f);
 
     TarveloAudioProcessorEditor editor { *processor };
     TarveloEditorProbe probe { editor };

@@ -149,7 +149,7 @@ TEST (Oversampling, RebuildsOnlyWhenASettingChanges)
     EXPECT_EQ (probe.oversampler(), built);
 
     // A cut-off within the comparison's tolerance is the same cut-off.
-    processor->apvts.getRawParameterValue (ParamID::filterCutoff)->store (std::nextafter (100.0f, 0.0f));
+    processor->getValueTreeState().getRawParameterValue (ParamID::filterCutoff)->store (std::nextafter (100.0f, 0.0f));
     process (*processor, block);
     EXPECT_EQ (probe.oversampler(), built);
 
@@ -230,7 +230,7 @@ TEST (Oversampling, ASettingsChangeAllocatesOnlyInTheRebuildingBlock)
     set (*processor, ParamID::filterSteepness, 0.0f);
     EXPECT_GT (allocationsOfOneBlock(), 0);
     EXPECT_EQ (allocationsOfOneBlock(), 0);
-    processor->apvts.getRawParameterValue (ParamID::filterCutoff)->store (std::nextafter (100.0f, 200.0f));
+    processor->getValueTreeState().getRawParameterValue (ParamID::filterCutoff)->store (std::nextafter (100.0f, 200.0f));
     EXPECT_EQ (allocationsOfOneBlock(), 0);
 }
 

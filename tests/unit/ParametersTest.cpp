@@ -43,12 +43,12 @@ const std::vector<ParameterRow>& expectedParameters()
 
 float realValue (TarveloAudioProcessor& processor, const char* id)
 {
-    return processor.apvts.getRawParameterValue (id)->load();
+    return processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 void setReal (TarveloAudioProcessor& processor, const char* id, float value)
 {
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 } // namespace
@@ -126,7 +126,7 @@ TEST (Parameters, FloatsSnapToTheirStepAndShowItsDecimals)
         SCOPED_TRACE (c.id);
         setReal (processor, c.id, c.set);
         EXPECT_NEAR (realValue (processor, c.id), c.stored, 1.0e-5f);
-        auto* parameter = processor.apvts.getParameter (c.id);
+        auto* parameter = processor.getValueTreeState().getParameter (c.id);
         EXPECT_EQ (parameter->getCurrentValueAsText(), c.shown);
         EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (c.shown)), c.stored, 1.0e-5f);
     }
@@ -138,8 +138,8 @@ TEST (Parameters, ChoicesAndSwitchesShowTheirTexts)
     setReal (processor, "mode", 2.0f);
     setReal (processor, "ceilingOn", 0.0f);
 
-    EXPECT_EQ (processor.apvts.getParameter ("mode")->getCurrentValueAsText(), "Hard Clip");
-    EXPECT_EQ (processor.apvts.getParameter ("oversamplingOffline")->getCurrentValueAsText(), "x64");
-    EXPECT_EQ (processor.apvts.getParameter ("ceilingOn")->getCurrentValueAsText(), "Off");
-    EXPECT_EQ (processor.apvts.getParameter ("silenceBypass")->getCurrentValueAsText(), "On");
+    EXPECT_EQ (processor.getValueTreeState().getParameter ("mode")->getCurrentValueAsText(), "Hard Clip");
+    EXPECT_EQ (processor.getValueTreeState().getParameter ("oversamplingOffline")->getCurrentValueAsText(), "x64");
+    EXPECT_EQ (processor.getValueTreeState().getParameter ("ceilingOn")->getCurrentValueAsText(), "Off");
+    EXPECT_EQ (processor.getValueTreeState().getParameter ("silenceBypass")->getCurrentValueAsText(), "On");
 }

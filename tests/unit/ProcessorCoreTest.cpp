@@ -7,7 +7,7 @@ namespace
 {
 void setReal (TarveloAudioProcessor& processor, const char* id, float value)
 {
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -131,7 +131,7 @@ TEST (ProcessorCore, PrepareBuildsTheOversamplerAndClearsHeldLevels)
     EXPECT_EQ (probe.oversampler(), nullptr);
     EXPECT_EQ (probe.builtOversamplingIndex(), -1);
 
-    for (auto& levels : processor.levelMeters)
+    for (auto& levels : processor.getAnalysisFeed().levels())
     {
         levels.peak = 0.5f;
         levels.heldPeak = 0.9f;
@@ -147,7 +147,7 @@ TEST (ProcessorCore, PrepareBuildsTheOversamplerAndClearsHeldLevels)
     EXPECT_EQ (probe.builtFilterSteepness(), 1);
     EXPECT_EQ (processor.getLatencySamples(), juce::roundToInt (probe.oversampler()->getLatencyInSamples()));
 
-    for (auto& levels : processor.levelMeters)
+    for (auto& levels : processor.getAnalysisFeed().levels())
     {
         EXPECT_EQ (levels.peak.load(), 0.5f);
         EXPECT_EQ (levels.heldPeak.load(), 0.0f);

@@ -122,7 +122,7 @@ public:
 
         const auto inputFinite = isFinite (channels, start, length);
         const auto magnitude = peakOf (input, channels, start, length);
-        const auto& apvts = processor->apvts;
+        const auto& apvts = processor->getValueTreeState();
         // A NaN or an infinity is never silence.
         const auto silent = inputFinite && magnitude < DigitalSilence::threshold;
         // Silence is let through only once the filters hold nothing else.
@@ -254,7 +254,7 @@ private:
         {
             for (auto index : { channel, channel + 2 })
             {
-                const auto& levels = processor->levelMeters[static_cast<size_t> (index)];
+                const auto& levels = processor->getAnalysisFeed().levels()[static_cast<size_t> (index)];
                 const auto peak = levels.peak.load(), rms = levels.rms.load();
                 const auto heldPeak = levels.heldPeak.load(), heldRms = levels.heldRms.load();
 
@@ -268,31 +268,20 @@ private:
             }
         }
 
-        const auto peakReduction = processor->peakReductionDb.load();
-        const auto rmsReduction = processor->rmsReductionDb.load();
+        const auto peakReduction = processor->getAnalysisFeed().peakReductionDb().load();
+        const auto rmsReduction = processor->getAnalysisFeed().rmsReductionDb().load();
 
         if (! inRange (peakReduction) || ! inRange (rmsReduction))
             fault << "reduction out of range: " << peakReduction << " " << rmsReduction << "; ";
 
         // The displays' side of the history ring: every frame well formed.
-        auto& fifo = processor->historyFifo;
-        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-        fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
-
-        for (auto [first, count] : { std::pair { start1, size1 }, std::pair { start2, size2 } })
+        processor->getAnalysisFeed().history().drain ([&fault, &inRange] (const HistoryFrame& frame)
         {
-            for (int i = first; i < first + count; ++i)
-            {
-                const auto& frame = processor->historyFrames[static_cast<size_t> (i)];
-
-                if (! std::isfinite (frame.inputPeakDb) || ! std::isfinite (frame.outputPeakDb)
-                    || frame.inputPeakDb < -100.0f || frame.outputPeakDb < -100.0f || ! inRange (frame.reductionDb))
-                    fault << "history frame { " << frame.inputPeakDb << ", " << frame.outputPeakDb << ", "
-                          << frame.reductionDb << " }; ";
-            }
-        }
-
-        fifo.finishedRead (size1 + size2);
+            if (! std::isfinite (frame.inputPeakDb) || ! std::isfinite (frame.outputPeakDb)
+                || frame.inputPeakDb < -100.0f || frame.outputPeakDb < -100.0f || ! inRange (frame.reductionDb))
+                fault << "history frame { " << frame.inputPeakDb << ", " << frame.outputPeakDb << ", "
+                      << frame.reductionDb << " }; ";
+        });
 
         if (processor->getLatencySamples() < 0)
             fault << "negative latency; ";

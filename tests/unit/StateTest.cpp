@@ -10,7 +10,7 @@ namespace
 {
 void setReal (TarveloAudioProcessor& processor, const char* id, float value)
 {
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -44,7 +44,7 @@ void changeEverything (TarveloAudioProcessor& processor)
     for (const auto& [id, value] : changes)
         setReal (processor, id, value);
 
-    processor.apvts.state.setProperty ("uiZoomPct", 150.0, nullptr);
+    processor.getValueTreeState().state.setProperty ("uiZoomPct", 150.0, nullptr);
 }
 
 // XML text in the binary wrapper a host stores, as if some other program had
@@ -71,8 +71,8 @@ TEST (SavedState, RestoresEveryParameterAndTheZoomIntoAnotherProcessor)
     restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 
     EXPECT_EQ (allValues (restored), allValues (source));
-    EXPECT_EQ (static_cast<double> (restored.apvts.state.getProperty ("uiZoomPct")), 150.0);
-    EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue ("clipLevel")->load(), -12.34f);
+    EXPECT_EQ (static_cast<double> (restored.getValueTreeState().state.getProperty ("uiZoomPct")), 150.0);
+    EXPECT_FLOAT_EQ (restored.getValueTreeState().getRawParameterValue ("clipLevel")->load(), -12.34f);
 }
 
 TEST (SavedState, IsParameterXmlWithRealValues)
@@ -162,7 +162,7 @@ TEST (SavedState, BadBlocksChangeNothing)
         processor.setStateInformation (c.data, c.size);
 
         EXPECT_EQ (allValues (processor), before);
-        EXPECT_EQ (static_cast<double> (processor.apvts.state.getProperty ("uiZoomPct")), 150.0);
+        EXPECT_EQ (static_cast<double> (processor.getValueTreeState().state.getProperty ("uiZoomPct")), 150.0);
     }
 }
 
@@ -225,17 +225,17 @@ TEST (SavedState, ForeignParameterXmlGivesOnlyRealValuesInRange)
         processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 
         for (const auto& [id, value] : c.expected)
-            EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
+            EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue (id)->load(), value) << id;
 
         for (auto* parameter : processor.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            const auto real = processor.apvts.getRawParameterValue (ranged->paramID)->load();
+            const auto real = processor.getValueTreeState().getRawParameterValue (ranged->paramID)->load();
             const auto& range = ranged->getNormalisableRange();
             EXPECT_TRUE (std::isfinite (real) && real >= range.start && real <= range.end) << ranged->paramID << " " << real;
         }
 
-        EXPECT_EQ (static_cast<double> (processor.apvts.state.getProperty ("uiZoomPct")), 125.0);
+        EXPECT_EQ (static_cast<double> (processor.getValueTreeState().state.getProperty ("uiZoomPct")), 125.0);
 
         // What is saved next is well formed again: one PARAM per parameter
         // (and the unknown ones carried along).
@@ -245,7 +245,7 @@ TEST (SavedState, ForeignParameterXmlGivesOnlyRealValuesInRange)
         int known = 0;
 
         for (const auto* param : xml->getChildIterator())
-            known += processor.apvts.getParameter (param->getStringAttribute ("id")) != nullptr ? 1 : 0;
+            known += processor.getValueTreeState().getParameter (param->getStringAttribute ("id")) != nullptr ? 1 : 0;
 
         EXPECT_EQ (known, 16);
 
@@ -270,8 +270,8 @@ TEST (SavedState, UnknownParametersAreCarriedToTheNextSave)
     TarveloAudioProcessor processor;
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("clipLevel")->load(), -7.5f);
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("mode")->load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue ("clipLevel")->load(), -7.5f);
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue ("mode")->load(), 0.0f);
 
     const auto saved = savedState (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));

@@ -29,11 +29,11 @@ struct PlotGeometry
 struct TransferCurveViewTest : ::testing::Test
 {
     TarveloAudioProcessor processor;
-    TransferCurveView view { processor.apvts, &processor.levelMeters[0], &processor.levelMeters[2] };
+    TransferCurveView view { processor.getTarveloParameters(), &processor.getAnalysisFeed().levels()[0], &processor.getAnalysisFeed().levels()[2] };
 
     void set (const char* id, float value)
     {
-        auto* parameter = processor.apvts.getParameter (id);
+        auto* parameter = processor.getValueTreeState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
@@ -48,10 +48,10 @@ struct TransferCurveViewTest : ::testing::Test
 
     void setPeaks (float in0, float in1, float out0, float out1)
     {
-        processor.levelMeters[0].peak = in0;
-        processor.levelMeters[1].peak = in1;
-        processor.levelMeters[2].peak = out0;
-        processor.levelMeters[3].peak = out1;
+        processor.getAnalysisFeed().levels()[0].peak = in0;
+        processor.getAnalysisFeed().levels()[1].peak = in1;
+        processor.getAnalysisFeed().levels()[2].peak = out0;
+        processor.getAnalysisFeed().levels()[3].peak = out1;
     }
 };
 

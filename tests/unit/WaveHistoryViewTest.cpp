@@ -46,15 +46,15 @@ struct WaveHistoryViewTest : ::testing::Test
 
     std::unique_ptr<WaveHistoryView> makeView()
     {
-        auto made = std::make_unique<WaveHistoryView> (processor.apvts, processor.historyFifo,
-                                                       processor.historyFrames.get(), "Output + Reduction");
+        auto made = std::make_unique<WaveHistoryView> (processor.getValueTreeState(), processor.getAnalysisFeed().history(),
+                                                       "Output + Reduction");
         made->setLookAndFeel (&lookAndFeel);
         return made;
     }
 
     void set (const char* id, bool on)
     {
-        processor.apvts.getParameter (id)->setValueNotifyingHost (on ? 1.0f : 0.0f);
+        processor.getValueTreeState().getParameter (id)->setValueNotifyingHost (on ? 1.0f : 0.0f);
     }
 
     // Writes frames the way the audio thread does; reductionDb carries a running number.
@@ -63,7 +63,7 @@ struct WaveHistoryViewTest : ::testing::Test
         for (int i = 0; i < count; ++i)
         {
             const HistoryFrame frame { inputPeakDb, outputPeakDb, (float) pushed++ };
-            processor.historyFifo.write (1).forEach ([&] (int index) { processor.historyFrames[(size_t) index] = frame; });
+            processor.getAnalysisFeed().history().push (frame);
         }
     }
 
@@ -77,7 +77,7 @@ TEST_F (WaveHistoryViewTest, TimerDrainsTheRingIntoAtMostSixThousandFrames)
     push (100);
     view->timerCallback();
     EXPECT_EQ (view->getFrames().size(), 100u);
-    EXPECT_EQ (processor.historyFifo.getNumReady(), 0);
+    EXPECT_EQ (processor.getAnalysisFeed().history().getNumReady(), 0);
 
     view->timerCallback();
     EXPECT_EQ (view->getFrames().size(), 100u);
@@ -87,7 +87,7 @@ TEST_F (WaveHistoryViewTest, TimerDrainsTheRingIntoAtMostSixThousandFrames)
     {
         push (historyCapacity - 1);
         view->timerCallback();
-        EXPECT_EQ (processor.historyFifo.getNumReady(), 0);
+        EXPECT_EQ (processor.getAnalysisFeed().history().getNumReady(), 0);
     }
 
     const auto& frames = view->getFrames();
@@ -231,7 +231,7 @@ TEST_F (WaveHistoryViewTest, HeaderHoldsTheTitleAndTheButtonsThatFollowTheirPara
                             juce::Justification::centredLeft));
 
     fast.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_GT (processor.apvts.getRawParameterValue (ParamID::waveFast)->load(), 0.5f);
+    EXPECT_GT (processor.getValueTreeState().getRawParameterValue (ParamID::waveFast)->load(), 0.5f);
     set (ParamID::waveHalf, false);
     EXPECT_FALSE (half.getToggleState());
 }

@@ -1,19 +1,9 @@
 #include "tarvelo-cli/Renderer.h"
 
-#include "engine/ParameterAccess.h"
 #include "tarvelo-cli/SignalStatistics.h"
 #include "tarvelo-cli/TruePeakMeter.h"
 
 #include <algorithm>
-
-namespace
-{
-juce::String currentText (TarveloAudioProcessor& processor, const char* id)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
-}
-} // namespace
 
 Renderer::Renderer (TarveloAudioProcessor& p, const Options& o)
     : processor (p), options (o)
@@ -39,16 +29,16 @@ juce::Result Renderer::prepare (double sampleRate, int numChannels)
 
 void Renderer::describeSettings (RenderReport& report) const
 {
-    const auto oversamplingId = options.realtime ? ParamID::oversamplingRT : ParamID::oversamplingOffline;
-    const auto stages = juce::jlimit (0, 6, ParameterAccess::choice (processor.apvts, oversamplingId));
+    const auto& parameters = processor.getTarveloParameters();
+    const auto& oversampling = options.realtime ? parameters.oversamplingRT : parameters.oversamplingOffline;
 
     report.realtime = options.realtime;
     report.blockSize = options.blockSize;
-    report.oversampling = currentText (processor, oversamplingId);
-    report.oversamplingFactor = 1 << stages;
-    report.filterType = currentText (processor, ParamID::filterType);
-    report.filterSteepness = currentText (processor, ParamID::filterSteepness);
-    report.filterCutoffPercent = ParameterAccess::value (processor.apvts, ParamID::filterCutoff);
+    report.oversampling = oversampling.getCurrentValueAsText();
+    report.oversamplingFactor = 1 << oversampling.getIndex();
+    report.filterType = parameters.filterType.getCurrentValueAsText();
+    report.filterSteepness = parameters.filterSteepness.getCurrentValueAsText();
+    report.filterCutoffPercent = parameters.filterCutoff.get();
 }
 
 juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer, RenderReport& report,
@@ -98,8 +88,8 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
         if (processor.getLatencySamples() != latency)
             return juce::Result::fail ("the processor's latency changed during the render");
 
-        maxPeakReduction = juce::jmax (maxPeakReduction, processor.peakReductionDb.load());
-        maxRmsReduction = juce::jmax (maxRmsReduction, processor.rmsReductionDb.load());
+        maxPeakReduction = juce::jmax (maxPeakReduction, processor.getAnalysisFeed().peakReductionDb().load());
+        maxRmsReduction = juce::jmax (maxRmsReduction, processor.getAnalysisFeed().rmsReductionDb().load());
 
         const auto skip = static_cast<int> (std::clamp<juce::int64> (dropped - position, 0, numSamples));
         const auto numToWrite = numSamples - skip;
@@ -144,10 +134,10 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     report.latencySamples = latency;
     report.latencyCompensated = options.compensateLatency;
     describeSettings (report);
-    report.assistantOn = ParameterAccess::isOn (processor.apvts, ParamID::assistant);
+    report.assistantOn = processor.getTarveloParameters().assistant.get();
 
-    if (report.assistantOn && processor.hasRecommendation.load())
-        report.recommendedOutputGainDb = processor.recommendedGainDb.load();
+    if (report.assistantOn && processor.getAssistant().hasRecommendation())
+        report.recommendedOutputGainDb = processor.getAssistant().recommendedGainDb();
 
     report.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
     return juce::Result::ok();

@@ -18,7 +18,7 @@ juce::Result load (TarveloAudioProcessor& processor, const juce::File& file)
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize()));
 
-    if (xml == nullptr || ! SavedStateFilter::hasStateRoot (*xml, processor.apvts))
+    if (xml == nullptr || ! SavedStateFilter::hasStateRoot (*xml, processor.getValueTreeState()))
         return juce::Result::fail (name + " is not a saved Tarvelo state");
 
     processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "shared/ParameterChoices.h"
+#include "shared/ParameterIds.h"
+
+#include <array>
+
+// Every parameter the host sees, in the order it sees them: the one place
+// their names, ranges, steps, defaults, units and choices are written.
+struct ParameterSpec
+{
+    enum class Kind
+    {
+        floating,
+        choice,
+        toggle
+    };
+
+    const char* id;
+    const char* name;
+    Kind kind;
+    float start = 0.0f;      // floats only
+    float end = 0.0f;
+    float step = 0.0f;
+    float defaultValue = 0.0f; // real value: dB, percent, choice index, 0 or 1
+    const char* unit = "";
+    const char* const* choices = nullptr;
+    int numChoices = 0;
+};
+
+namespace ParameterTable
+{
+constexpr ParameterSpec floating (const char* id, const char* name, float start, float end, float step,
+                                  float defaultValue, const char* unit)
+{
+    return { id, name, ParameterSpec::Kind::floating, start, end, step, defaultValue, unit };
+}
+
+template <typename Enum, size_t numTexts>
+constexpr ParameterSpec choice (const char* id, const char* name, const std::array<const char*, numTexts>& texts,
+                                Enum defaultValue)
+{
+    return { id,  name, ParameterSpec::Kind::choice, 0.0f, static_cast<float> (numTexts - 1), 1.0f,
+             static_cast<float> (defaultValue), "", texts.data(), static_cast<int> (numTexts) };
+}
+
+constexpr ParameterSpec toggle (const char* id, const char* name, bool defaultValue)
+{
+    return { id, name, ParameterSpec::Kind::toggle, 0.0f, 1.0f, 1.0f, defaultValue ? 1.0f : 0.0f };
+}
+
+inline constexpr std::array<ParameterSpec, 16> all {
+    floating (ParamID::inputGain, "Gain (In)", -24.0f, 24.0f, 0.01f, 0.0f, "dB"),
+    floating (ParamID::clipLevel, "Clip", -30.0f, 0.0f, 0.01f, -3.0f, "dB"),
+    choice (ParamID::mode, "Mode", clipModeTexts, ClipMode::softClipPro),
+    floating (ParamID::saturator, "Soft-Clip Saturator", 0.0f, 100.0f, 0.1f, 25.0f, "%"),
+    toggle (ParamID::ceilingOn, "Ceiling", true),
+    floating (ParamID::ceilingLevel, "Ceiling Level", -3.0f, 0.0f, 0.01f, 0.0f, "dB"),
+    floating (ParamID::outputGain, "Gain (Out)", -24.0f, 24.0f, 0.01f, 0.0f, "dB"),
+    choice (ParamID::oversamplingRT, "Oversampling", oversamplingFactorTexts, OversamplingFactor::x16),
+    choice (ParamID::oversamplingOffline, "Oversampling (Render)", oversamplingFactorTexts, OversamplingFactor::x64),
+    choice (ParamID::filterType, "Filter Type", filterTypeTexts, FilterType::linearPhase),
+    floating (ParamID::filterCutoff, "Filter Cut-Off", 0.0f, 100.0f, 0.1f, 100.0f, "%"),
+    choice (ParamID::filterSteepness, "Kernel Size / Filter Order", filterSteepnessTexts, FilterSteepness::normal),
+    toggle (ParamID::silenceBypass, "Silence Bypass", true),
+    toggle (ParamID::assistant, "Learn", false),
+    toggle (ParamID::waveHalf, "Half View", false),
+    toggle (ParamID::waveFast, "Fast Scroll", false),
+};
+} // namespace ParameterTable
