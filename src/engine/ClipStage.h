@@ -2,11 +2,10 @@
 
 #include "engine/BlockStatistics.h"
 
-// The clip stage's block path: clipSample's curve, the clip-stage statistics
-// and the ceiling clamp in one pass over a run of (oversampled) samples.
-// Each curve has its own branch-free loop so the compiler vectorises it. Soft
-// Clip Pro and Hard Clip give exactly ClipCurves::clipSample's values; Soft
-// Clip Classic uses FastTanh and stays within 1e-6 * c of it.
+// The clip stage's block path: the curve, the clip-stage statistics and the
+// ceiling clamp in one pass over a run of (oversampled) samples. The curves
+// are ClipCurves' own branch-free functors, each with its own loop so the
+// compiler vectorises it; the values are exactly ClipCurves::clipSample's.
 namespace ClipStage
 {
 struct Settings

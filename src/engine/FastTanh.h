@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-// tanh for the clip stage's block path. A 13/6 rational minimax fit over the
+// tanh for the Soft Clip Classic curve. A 13/6 rational minimax fit over the
 // clamped range, without branches, so loops over it vectorise. Within 4e-7 of
 // tanh for every finite input (and within 4e-7 relative for normal floats),
 // far inside the 1e-6 the Classic curve allows; std::tanh per oversampled

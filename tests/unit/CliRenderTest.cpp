@@ -158,9 +158,9 @@ TEST_F (CliRender, AtX1TheFileIsThePlainChainSampleForSample)
 
                 y *= outputGain;
 
-                // The block path may compute tanh by a fit within 4e-7 of it;
-                // any real fault (a gain, a curve, a stage out of order) is
-                // orders of magnitude larger.
+                // clipSample runs the block path's own curves; the margin only
+                // forgives rounding, and any real fault (a gain, a curve, a
+                // stage out of order) is orders of magnitude larger.
                 if (std::abs (output.samples.getSample (channel, i) - y) > 1.0e-6f && mismatches++ == 0)
                     ADD_FAILURE() << label << ": channel " << channel << " sample " << i << " is "
                                   << output.samples.getSample (channel, i) << ", the chain gives " << y;

@@ -4,6 +4,8 @@
 #include "engine/ClipStage.h"
 #include "engine/FastTanh.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -28,9 +30,34 @@ std::vector<float> randomSamples (int count, float range, unsigned seed)
     return samples;
 }
 
+// Each curve worked out in double precision, straight from its definition.
 double exactClassic (float x, float c)
 {
     return static_cast<double> (c) * std::tanh (static_cast<double> (x) / static_cast<double> (c));
+}
+
+double exactHard (float x, float c)
+{
+    return std::clamp (static_cast<double> (x), -static_cast<double> (c), static_cast<double> (c));
+}
+
+double exactPro (float x, float c, float saturator)
+{
+    const double a = std::abs (static_cast<double> (x));
+    const double knee = std::max (saturator / 100.0, 0.0) * c;
+    const double kneeStart = std::max (c - knee, 0.0);
+    const double kneeEnd = c + knee;
+    double magnitude = a;
+
+    if (a >= kneeEnd)
+        magnitude = c;
+    else if (a > kneeStart)
+    {
+        const double t = (a - kneeStart) / (kneeEnd - kneeStart);
+        magnitude = a + t * t * (3.0 - 2.0 * t) * (c - a);
+    }
+
+    return std::copysign (magnitude, static_cast<double> (x));
 }
 } // namespace
 
@@ -61,6 +88,38 @@ TEST (ClipCurves, CurvesGiveTheirTabulatedValues)
     {
         SCOPED_TRACE (testing::Message() << "mode " << c.mode << " c " << c.c << " S " << c.saturator << " x " << c.x);
         EXPECT_NEAR (clipSample (c.x, c.mode, c.c, c.saturator), c.y, 1.0e-4f * std::max (c.c, 1.0e-3f));
+    }
+}
+
+TEST (ClipCurves, ClipSampleFollowsEachCurvesDoublePrecisionFormula)
+{
+    // Classic's FastTanh is allowed 1e-6 * c; Pro's float smoothstep is held
+    // to the same; a clamp has nothing to round.
+    struct Case { int mode; float c, saturator; };
+    const Case cases[] {
+        { hard, 0.5f, 0.0f }, { hard, 1.0f, 0.0f }, { hard, 2.0e-7f, 0.0f },
+        { pro, 0.7f, 25.0f }, { pro, 1.0f, 100.0f }, { pro, 0.0316f, 3.3f }, { pro, 0.5f, 0.0f },
+        { pro, 1.0f, 1.0e-8f }, { pro, 0.25f, 150.0f },
+        { classic, 1.0f, 0.0f }, { classic, 0.0316f, 0.0f }, { classic, 2.0e-6f, 0.0f }, { classic, 3.0f, 0.0f },
+    };
+
+    auto inputs = randomSamples (20000, 3.0f, 5);
+    const auto quiet = randomSamples (2000, 0.05f, 6);
+    inputs.insert (inputs.end(), quiet.begin(), quiet.end());
+    inputs.insert (inputs.end(), { 0.0f, -0.0f, 0.525f, 0.7f, 0.875f, 1.0f, 1.4f, 2.0f, 1.0e30f, -1.0e30f });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode << " c " << c.c << " S " << c.saturator);
+        const auto tolerance = c.mode == hard ? 0.0 : 1.0e-6 * c.c;
+
+        for (const auto x : inputs)
+        {
+            const auto exact = c.mode == hard ? exactHard (x, c.c)
+                             : c.mode == pro  ? exactPro (x, c.c, c.saturator)
+                                              : exactClassic (x, c.c);
+            ASSERT_NEAR (clipSample (x, c.mode, c.c, c.saturator), exact, tolerance) << "x " << x;
+        }
     }
 }
 
@@ -104,7 +163,8 @@ TEST (ClipCurves, FastTanhStaysWithinItsBoundOverEveryFloatRange)
 
 TEST (ClipStage, BlockPathAgreesWithClipSample)
 {
-    // Pro and Hard Clip exactly; Classic within 1e-6 * c of c * tanh (x / c).
+    // The block loop and clipSample share their curves, so every value is
+    // exact; Classic is also held to 1e-6 * c of c * tanh (x / c).
     struct Case { int mode; float c, saturator; };
     const Case cases[] {
         { hard, 0.5f, 0.0f }, { hard, 1.0f, 0.0f }, { hard, 0.0f, 0.0f },
@@ -130,11 +190,12 @@ TEST (ClipStage, BlockPathAgreesWithClipSample)
         for (size_t i = 0; i < input.size(); ++i)
         {
             const auto expected = clipSample (input[i], c.mode, c.c, c.saturator);
+            ASSERT_EQ (block[i], expected) << "x " << input[i];
 
-            if (c.mode == pro || c.mode == hard || c.c <= 1.0e-6f)
-                ASSERT_EQ (block[i], expected) << "x " << input[i];
-            else
+            if (c.mode != pro && c.mode != hard && c.c > 1.0e-6f)
+            {
                 ASSERT_NEAR (block[i], exactClassic (input[i], c.c), 1.0e-6 * c.c) << "x " << input[i];
+            }
         }
     }
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/TarveloAudioProcessor.h"
+#include "helpers/ProcessorTestHelpers.h"
 #include "helpers/TarveloProcessorProbe.h"
+
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -166,12 +170,25 @@ TEST (ProcessorCore, OfflinePreparationUsesTheRenderFactor)
 
 TEST (ProcessorCore, ReleaseBeforePrepareIsHarmless)
 {
+    // Released before its first prepare, and twice in a row later: each
+    // prepare after that plays exactly as a freshly prepared processor does.
+    std::vector<float> signal (1024);
+
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = 1.5f * std::sin (0.05f * static_cast<float> (i));
+
+    const auto fresh = ProcessorTest::makePrepared (44100.0, 64);
+    const auto expected = ProcessorTest::processSignal (*fresh, signal, 64);
+
     TarveloAudioProcessor processor;
     processor.releaseResources();
     processor.prepareToPlay (44100.0, 64);
+    EXPECT_EQ (ProcessorTest::processSignal (processor, signal, 64), expected);
+
     processor.releaseResources();
     processor.releaseResources();
-    SUCCEED();
+    processor.prepareToPlay (44100.0, 64);
+    EXPECT_EQ (ProcessorTest::processSignal (processor, signal, 64), expected);
 }
 
 TEST (ProcessorCore, CreatesItsEditor)
