@@ -1,20 +1,28 @@
-# Installs what a fresh Debian 12 machine lacks to build and test Tarvelo, and
-# fetches the JUCE source into a cache outside the clone. Sourced by the
-# scripts in scripts/; safe to run again: it does nothing when all is there.
+# Installs what a fresh Debian 12 machine lacks to build and run Tarvelo, or
+# also to test it, and fetches the JUCE source into a cache outside the clone.
+# Sourced by the scripts in scripts/; safe to run again: it does nothing when
+# all is there.
 
 TARVELO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 TARVELO_CACHE=${TARVELO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvelo}
 TARVELO_JUCE_VERSION=8.0.6+ds-2
 TARVELO_JUCE_DIR="$TARVELO_CACHE/juce-$TARVELO_JUCE_VERSION"
 
-# fonts-dejavu-core: the framework's default sans-serif resolves to DejaVu Sans,
-# which the editor and the display tests draw their texts with.
-tarvelo_packages=(
+# What building and running needs. fonts-dejavu-core: the framework's default
+# sans-serif resolves to DejaVu Sans, which the editor and the display tests
+# draw their texts with.
+tarvelo_run_packages=(
     build-essential cmake ninja-build pkg-config ccache dpkg-dev debian-archive-keyring
     libasound2-dev libjack-jackd2-dev libx11-dev libxext-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
+)
+
+# What only the tests and benches need, on top of the above: the test and
+# bench libraries, the system tests' X server, hosts and tools, the
+# sanitizers' compilers, and the whole-process bench's time and python3.
+tarvelo_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     jackd2 jalv lilv-utils
@@ -67,8 +75,16 @@ tarvelo_fetch_juce() {
     touch "$TARVELO_JUCE_DIR/.tarvelo-complete"
 }
 
+# tarvelo_setup run: what building and running needs; tarvelo_setup test:
+# that and what the tests and benches need.
 tarvelo_setup() {
-    tarvelo_install_packages "${tarvelo_packages[@]}" || return 1
+    local packages=("${tarvelo_run_packages[@]}")
+    case ${1:-} in
+        run) ;;
+        test) packages+=("${tarvelo_test_packages[@]}") ;;
+        *) tarvelo_log "tarvelo_setup: say run or test, not '${1:-}'"; return 2 ;;
+    esac
+    tarvelo_install_packages "${packages[@]}" || return 1
     tarvelo_fetch_juce || return 1
 }
 
@@ -76,13 +92,36 @@ TARVELO_BUILD_DIR=${TARVELO_BUILD_DIR:-$TARVELO_ROOT/build}
 # Worktrees and fresh clones of the project share compiled objects.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$TARVELO_ROOT}
 
-# Configures (once) and builds every target into $TARVELO_BUILD_DIR.
+# scripts/run configures without the tests and benches, so it needs none of
+# their packages; scripts/test turns them on in the same build directory.
+tarvelo_configure() {
+    cmake -S "$TARVELO_ROOT" -B "$TARVELO_BUILD_DIR" -G Ninja \
+          -DTARVELO_JUCE_DIR="$TARVELO_JUCE_DIR" "$@"
+}
+
+# Configures $TARVELO_BUILD_DIR for running (tarvelo_build run) or testing
+# (tarvelo_build test) and builds the targets named after that, or every
+# target. run leaves a build that test configured as it is: the tests' packages
+# are there, it only builds more than it needs.
 tarvelo_build() {
-    if [ ! -f "$TARVELO_BUILD_DIR/build.ninja" ]; then
-        cmake -S "$TARVELO_ROOT" -B "$TARVELO_BUILD_DIR" -G Ninja \
-              -DTARVELO_JUCE_DIR="$TARVELO_JUCE_DIR" "$@" || return 1
-    fi
-    cmake --build "$TARVELO_BUILD_DIR" --parallel "$(nproc)"
+    local purpose=${1:-}
+    [ $# -eq 0 ] || shift
+    case $purpose in
+        run)
+            if [ ! -f "$TARVELO_BUILD_DIR/build.ninja" ]; then
+                tarvelo_configure -DTARVELO_BUILD_TESTS=OFF -DTARVELO_BUILD_BENCHMARKS=OFF || return 1
+            fi ;;
+        test)
+            if [ ! -f "$TARVELO_BUILD_DIR/build.ninja" ] \
+               || ! grep -qx 'TARVELO_BUILD_TESTS:BOOL=ON' "$TARVELO_BUILD_DIR/CMakeCache.txt" \
+               || ! grep -qx 'TARVELO_BUILD_BENCHMARKS:BOOL=ON' "$TARVELO_BUILD_DIR/CMakeCache.txt"; then
+                tarvelo_configure -DTARVELO_BUILD_TESTS=ON -DTARVELO_BUILD_BENCHMARKS=ON || return 1
+            fi ;;
+        *) tarvelo_log "tarvelo_build: say run or test, not '$purpose'"; return 2 ;;
+    esac
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$TARVELO_BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"
 }
 
 # RealtimeSanitizer needs clang 20 or newer; the AddressSanitizer build also
