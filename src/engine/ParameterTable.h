@@ -4,6 +4,7 @@
 #include "shared/ParameterIds.h"
 
 #include <array>
+#include <cstddef>
 
 // Every parameter the host sees, in the order it sees them: the one place
 // their names, ranges, steps, defaults, units and choices are written.
@@ -36,7 +37,7 @@ constexpr ParameterSpec floating (const char* id, const char* name, float start,
     return { id, name, ParameterSpec::Kind::floating, start, end, step, defaultValue, unit };
 }
 
-template <typename Enum, size_t numTexts>
+template <typename Enum, std::size_t numTexts>
 constexpr ParameterSpec choice (const char* id, const char* name, const std::array<const char*, numTexts>& texts,
                                 Enum defaultValue)
 {

@@ -1,3 +1,4 @@
+#include "engine/ParameterTable.h"
 #include "engine/TarveloAudioProcessor.h"
 #include "tarvelo-cli/CommandLine.h"
 #include "tarvelo-cli/ParameterAssignment.h"
@@ -87,11 +88,10 @@ TEST (CliParameterCatalogue, ListsTheSixteenParametersAsDeclared)
 {
     TarveloAudioProcessor processor;
     const auto entries = ParameterCatalogue::asVar (processor);
-    const juce::StringArray expectedOrder { ParamID::inputGain, ParamID::clipLevel, ParamID::mode, ParamID::saturator,
-                                            ParamID::ceilingOn, ParamID::ceilingLevel, ParamID::outputGain,
-                                            ParamID::oversamplingRT, ParamID::oversamplingOffline, ParamID::filterType,
-                                            ParamID::filterCutoff, ParamID::filterSteepness, ParamID::silenceBypass,
-                                            ParamID::assistant, ParamID::waveHalf, ParamID::waveFast };
+    juce::StringArray expectedOrder;
+
+    for (const auto& spec : ParameterTable::all)
+        expectedOrder.add (spec.id);
 
     ASSERT_EQ (entries.size(), 16);
 
@@ -122,6 +122,16 @@ TEST (CliParameterCatalogue, ListsTheSixteenParametersAsDeclared)
     ASSERT_EQ (table.size(), 17);
     EXPECT_TRUE (table[9].startsWith ("oversamplingOffline"));
     EXPECT_TRUE (table[9].contains ("x1 | x2 | x4 | x8 | x16 | x32 | x64"));
+}
+
+// The checked-in catalogue pins every id, range, step, default and choice;
+// a change to any of them has to change it too, on purpose.
+TEST (CliParameterCatalogue, IsTheCheckedInCatalogue)
+{
+    TarveloAudioProcessor processor;
+    const auto golden = juce::File (TARVELO_GOLDEN_DIR).getChildFile ("parameters.json").loadFileAsString();
+    ASSERT_TRUE (golden.isNotEmpty());
+    EXPECT_EQ (ParameterCatalogue::asJson (processor).trim(), golden.trim());
 }
 
 TEST (CliCommandLine, ReadsARenderWithEveryOption)

@@ -8,36 +8,57 @@ enum class Kind { floating, choice, toggle };
 
 struct ParameterRow
 {
-    const char* id;
-    const char* name;
+    juce::String id;
+    juce::String name;
     Kind kind;
     float start, end, step, defaultValue;
-    const char* label;
+    juce::String label;
     juce::StringArray choices;
 };
 
-const juce::StringArray factors { "x1", "x2", "x4", "x8", "x16", "x32", "x64" };
-
+// The parameters as the checked-in catalogue pins them: what "tarvelo-cli
+// params --json" printed when they were last changed on purpose.
 const std::vector<ParameterRow>& expectedParameters()
 {
-    static const std::vector<ParameterRow> rows {
-        { "inputGain", "Gain (In)", Kind::floating, -24.0f, 24.0f, 0.01f, 0.0f, "dB", {} },
-        { "clipLevel", "Clip", Kind::floating, -30.0f, 0.0f, 0.01f, -3.0f, "dB", {} },
-        { "mode", "Mode", Kind::choice, 0, 2, 1, 1, "", { "Soft Clip Classic", "Soft Clip Pro", "Hard Clip" } },
-        { "saturator", "Soft-Clip Saturator", Kind::floating, 0.0f, 100.0f, 0.1f, 25.0f, "%", {} },
-        { "ceilingOn", "Ceiling", Kind::toggle, 0, 1, 1, 1, "", {} },
-        { "ceilingLevel", "Ceiling Level", Kind::floating, -3.0f, 0.0f, 0.01f, 0.0f, "dB", {} },
-        { "outputGain", "Gain (Out)", Kind::floating, -24.0f, 24.0f, 0.01f, 0.0f, "dB", {} },
-        { "oversamplingRT", "Oversampling", Kind::choice, 0, 6, 1, 4, "", factors },
-        { "oversamplingOffline", "Oversampling (Render)", Kind::choice, 0, 6, 1, 6, "", factors },
-        { "filterType", "Filter Type", Kind::choice, 0, 1, 1, 0, "", { "Linear-Phase", "Minimum-Phase" } },
-        { "filterCutoff", "Filter Cut-Off", Kind::floating, 0.0f, 100.0f, 0.1f, 100.0f, "%", {} },
-        { "filterSteepness", "Kernel Size / Filter Order", Kind::choice, 0, 2, 1, 1, "", { "Draft", "Normal", "Steep" } },
-        { "silenceBypass", "Silence Bypass", Kind::toggle, 0, 1, 1, 1, "", {} },
-        { "assistant", "Learn", Kind::toggle, 0, 1, 1, 0, "", {} },
-        { "waveHalf", "Half View", Kind::toggle, 0, 1, 1, 0, "", {} },
-        { "waveFast", "Fast Scroll", Kind::toggle, 0, 1, 1, 0, "", {} },
-    };
+    static const std::vector<ParameterRow> rows = []
+    {
+        const auto golden = juce::JSON::parse (juce::File (TARVELO_GOLDEN_DIR).getChildFile ("parameters.json"));
+        std::vector<ParameterRow> result;
+
+        for (const auto& entry : *golden.getArray())
+        {
+            ParameterRow row { entry["id"].toString(), entry["name"].toString(), Kind::floating, 0, 1, 1, 0,
+                               entry["unit"].toString(), {} };
+            const auto kind = entry["kind"].toString();
+
+            if (kind == "float")
+            {
+                row.start = static_cast<float> (entry["min"]);
+                row.end = static_cast<float> (entry["max"]);
+                row.step = static_cast<float> (entry["step"]);
+                row.defaultValue = static_cast<float> (entry["default"]);
+            }
+            else if (kind == "choice")
+            {
+                row.kind = Kind::choice;
+
+                for (const auto& text : *entry["choices"].getArray())
+                    row.choices.add (text.toString());
+
+                row.end = static_cast<float> (row.choices.size() - 1);
+                row.defaultValue = static_cast<float> (row.choices.indexOf (entry["default"].toString()));
+            }
+            else
+            {
+                row.kind = Kind::toggle;
+                row.defaultValue = static_cast<bool> (entry["default"]) ? 1.0f : 0.0f;
+            }
+
+            result.push_back (row);
+        }
+
+        return result;
+    }();
     return rows;
 }
 
@@ -58,6 +79,7 @@ TEST (Parameters, HostSeesSixteenInDeclaredOrderWithTheirDefinitions)
     TarveloAudioProcessor processor;
     const auto& parameters = processor.getParameters();
     const auto& expected = expectedParameters();
+    ASSERT_EQ (expected.size(), 16u);
     ASSERT_EQ (parameters.size(), static_cast<int> (expected.size()));
 
     for (size_t i = 0; i < expected.size(); ++i)
@@ -73,7 +95,7 @@ TEST (Parameters, HostSeesSixteenInDeclaredOrderWithTheirDefinitions)
         EXPECT_TRUE (withId->isAutomatable());
         EXPECT_FALSE (withId->isMetaParameter());
         EXPECT_EQ (withId->getCategory(), juce::AudioProcessorParameter::genericParameter);
-        EXPECT_FLOAT_EQ (realValue (processor, row.id), row.defaultValue);
+        EXPECT_FLOAT_EQ (realValue (processor, row.id.toRawUTF8()), row.defaultValue);
 
         const auto& range = withId->getNormalisableRange();
 
