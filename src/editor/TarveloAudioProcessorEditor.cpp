@@ -9,6 +9,12 @@ namespace
 {
 constexpr int linearPhaseIndex = 0;
 
+// Widths in the layout's side columns: a level meter, and the two faders
+// beside it.
+constexpr int meterWidth = 150;
+constexpr int faderPairWidth = 110;
+constexpr int faderWidth = 55;
+
 juce::Colour colour (std::uint32_t argb)
 {
     return juce::Colour (argb);
@@ -63,29 +69,22 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
     content.addAndMakeVisible (waveHistory);
     content.addAndMakeVisible (gainDiffMeter);
 
-    setupVerticalSlider (inputGainControl, ParamID::inputGain, "Gain", "dB");
-    setupVerticalSlider (clipLevelControl, ParamID::clipLevel, "Clip", "dB");
-    setupVerticalSlider (outputGainControl, ParamID::outputGain, "Gain", "dB");
-    setupVerticalSlider (ceilingLevelControl, ParamID::ceilingLevel, "Level", "dB");
-    setupHorizontalSlider (saturatorControl, ParamID::saturator, "Soft-Clip Saturator", "%");
-    setupHorizontalSlider (filterCutoffControl, ParamID::filterCutoff, "Filter Cut-Off", "%");
+    auto& state = audioProcessor.getValueTreeState();
+    inputGainControl.setUpVertical (content, state, ParamID::inputGain, "Gain", "dB");
+    clipLevelControl.setUpVertical (content, state, ParamID::clipLevel, "Clip", "dB");
+    outputGainControl.setUpVertical (content, state, ParamID::outputGain, "Gain", "dB");
+    ceilingLevelControl.setUpVertical (content, state, ParamID::ceilingLevel, "Level", "dB");
+    saturatorControl.setUpHorizontal (content, state, ParamID::saturator, "Soft-Clip Saturator", "%");
+    filterCutoffControl.setUpHorizontal (content, state, ParamID::filterCutoff, "Filter Cut-Off", "%");
 
-    setupComboBox (modeBox, modeAttachment, ParamID::mode);
-    setupCaption (modeLabel, "Mode");
-
-    setupComboBox (oversamplingRTBox, oversamplingRTAttachment, ParamID::oversamplingRT);
-    setupComboBox (oversamplingOfflineBox, oversamplingOfflineAttachment, ParamID::oversamplingOffline);
-    setupCaption (oversamplingRTLabel, "Oversampling");
-    setupCaption (oversamplingOfflineLabel, "Render");
-
-    setupComboBox (filterTypeBox, filterTypeAttachment, ParamID::filterType);
+    mode.setUp (content, state, ParamID::mode, "Mode");
+    oversamplingRT.setUp (content, state, ParamID::oversamplingRT, "Oversampling");
+    oversamplingOffline.setUp (content, state, ParamID::oversamplingOffline, "Render");
+    filterType.setUp (content, state, ParamID::filterType, "Filter Type");
     // Set after the attachment, so it also follows the parameter when a host
     // or a restored state changes the filter type.
-    filterTypeBox.onChange = [this] { updateSteepnessCaption(); };
-    setupCaption (filterTypeLabel, "Filter Type");
-
-    setupComboBox (filterSteepnessBox, filterSteepnessAttachment, ParamID::filterSteepness);
-    setupCaption (filterSteepnessLabel, {});
+    filterType.box.onChange = [this] { updateSteepnessCaption(); };
+    filterSteepness.setUp (content, state, ParamID::filterSteepness, {});
     updateSteepnessCaption();
 
     for (auto* button : { &ceilingButton, &silenceBypassButton, &learnButton })
@@ -94,11 +93,11 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
         content.addAndMakeVisible (*button);
     }
     ceilingAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.getValueTreeState(), ParamID::ceilingOn, ceilingButton);
+        state, ParamID::ceilingOn, ceilingButton);
     silenceBypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.getValueTreeState(), ParamID::silenceBypass, silenceBypassButton);
+        state, ParamID::silenceBypass, silenceBypassButton);
     learnAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.getValueTreeState(), ParamID::assistant, learnButton);
+        state, ParamID::assistant, learnButton);
 
     assistantLabel.setJustificationType (juce::Justification::centred);
     assistantLabel.setFont (plainFont (11.0f));
@@ -223,166 +222,92 @@ void TarveloAudioProcessorEditor::restoreZoom()
     applyZoom (zoomScales[static_cast<size_t> (index)]);
 }
 
+// Regions are cut from the design area in this order; each lays out its own
+// children.
 void TarveloAudioProcessorEditor::layoutContent()
 {
     auto area = juce::Rectangle<int> (0, 0, designWidth, designHeight).reduced (10);
 
-    auto header = area.removeFromTop (36);
+    layoutHeader (area.removeFromTop (36));
+    area.removeFromTop (6);
+    layoutHistoryAndAssistant (area.removeFromBottom (190));
+    area.removeFromBottom (10);
+    layoutInputColumn (area.removeFromLeft (meterWidth + faderPairWidth));
+    layoutOutputColumn (area.removeFromRight (meterWidth + faderPairWidth));
+    layoutCentreColumn (area.reduced (6, 0));
+}
+
+void TarveloAudioProcessorEditor::layoutHeader (juce::Rectangle<int> header)
+{
     titleLabel.setBounds (header.removeFromLeft (160));
     subtitleLabel.setBounds (header.removeFromLeft (160));
     zoomBox.setBounds (header.removeFromRight (80).withSizeKeepingCentre (80, 22));
-    area.removeFromTop (6);
+}
 
-    auto band = area.removeFromBottom (190);
+void TarveloAudioProcessorEditor::layoutInputColumn (juce::Rectangle<int> column)
+{
+    inputMeter.setBounds (column.removeFromLeft (meterWidth));
+    inputGainControl.layOutVertically (column.removeFromLeft (faderWidth).reduced (4));
+    clipLevelControl.layOutVertically (column.reduced (4));
+}
+
+void TarveloAudioProcessorEditor::layoutOutputColumn (juce::Rectangle<int> column)
+{
+    outputMeter.setBounds (column.removeFromRight (meterWidth));
+    outputGainControl.layOutVertically (column.removeFromLeft (faderWidth).reduced (4));
+
+    auto ceilingColumn = column.reduced (4);
+    ceilingButton.setBounds (ceilingColumn.removeFromTop (22));
+    ceilingColumn.removeFromTop (4);
+    ceilingLevelControl.layOutVertically (ceilingColumn);
+}
+
+void TarveloAudioProcessorEditor::layoutCentreColumn (juce::Rectangle<int> centre)
+{
+    transferCurve.setBounds (centre.removeFromTop (190));
+    centre.removeFromTop (8);
+
+    const auto nextRow = [&centre] (int height)
+    {
+        auto row = centre.removeFromTop (height);
+        centre.removeFromTop (6);
+        return row;
+    };
+
+    gainDiffMeter.setBounds (nextRow (28));
+    mode.layOut (nextRow (24), 40);
+    saturatorControl.layOutHorizontally (nextRow (36));
+    filterType.layOut (nextRow (24), 70);
+    filterCutoffControl.layOutHorizontally (nextRow (32));
+    filterSteepness.layOut (nextRow (24), 70);
+
+    auto oversamplingRow = nextRow (24);
+    oversamplingRT.layOut (oversamplingRow.removeFromLeft (oversamplingRow.getWidth() * 3 / 5), 76);
+    oversamplingRow.removeFromLeft (6);
+    oversamplingOffline.layOut (oversamplingRow, 46);
+
+    silenceBypassButton.setBounds (nextRow (22));
+}
+
+void TarveloAudioProcessorEditor::layoutHistoryAndAssistant (juce::Rectangle<int> band)
+{
     auto assistantRow = band.removeFromBottom (40).withSizeKeepingCentre (520, 26);
     learnButton.setBounds (assistantRow.removeFromLeft (70));
     assistantRow.removeFromLeft (10);
     applyButton.setBounds (assistantRow.removeFromRight (170));
     assistantRow.removeFromRight (10);
     assistantLabel.setBounds (assistantRow);
+
     band.removeFromBottom (6);
     waveHistory.setBounds (band);
-    area.removeFromBottom (10);
-
-    auto main = area;
-
-    const auto placeFader = [] (LabelledSlider& control, juce::Rectangle<int> column)
-    {
-        control.nameLabel.setBounds (column.removeFromTop (16));
-        control.valueLabel.setBounds (column.removeFromBottom (16));
-        control.slider.setBounds (column);
-    };
-
-    inputMeter.setBounds (main.removeFromLeft (150));
-    auto leftFaders = main.removeFromLeft (110);
-    placeFader (inputGainControl, leftFaders.removeFromLeft (55).reduced (4));
-    placeFader (clipLevelControl, leftFaders.reduced (4));
-
-    outputMeter.setBounds (main.removeFromRight (150));
-    auto rightFaders = main.removeFromRight (110);
-    placeFader (outputGainControl, rightFaders.removeFromLeft (55).reduced (4));
-    auto ceilingColumn = rightFaders.reduced (4);
-    ceilingButton.setBounds (ceilingColumn.removeFromTop (22));
-    ceilingColumn.removeFromTop (4);
-    placeFader (ceilingLevelControl, ceilingColumn);
-
-    auto centre = main.reduced (6, 0);
-
-    const auto placeRow = [&centre] (juce::Label& caption, int captionWidth, juce::Component& box)
-    {
-        auto row = centre.removeFromTop (24);
-        caption.setBounds (row.removeFromLeft (captionWidth));
-        box.setBounds (row);
-    };
-
-    const auto placeHorizontal = [&centre] (LabelledSlider& control, int height)
-    {
-        auto block = centre.removeFromTop (height);
-        control.nameLabel.setBounds (block.removeFromTop (14));
-        control.valueLabel.setBounds (block.removeFromRight (40));
-        control.slider.setBounds (block);
-    };
-
-    transferCurve.setBounds (centre.removeFromTop (190));
-    centre.removeFromTop (8);
-    gainDiffMeter.setBounds (centre.removeFromTop (28));
-    centre.removeFromTop (6);
-    placeRow (modeLabel, 40, modeBox);
-    centre.removeFromTop (6);
-    placeHorizontal (saturatorControl, 36);
-    centre.removeFromTop (6);
-    placeRow (filterTypeLabel, 70, filterTypeBox);
-    centre.removeFromTop (6);
-    placeHorizontal (filterCutoffControl, 32);
-    centre.removeFromTop (6);
-    placeRow (filterSteepnessLabel, 70, filterSteepnessBox);
-    centre.removeFromTop (6);
-
-    auto oversamplingRow = centre.removeFromTop (24);
-    auto realtimePart = oversamplingRow.removeFromLeft (oversamplingRow.getWidth() * 3 / 5);
-    oversamplingRTLabel.setBounds (realtimePart.removeFromLeft (76));
-    oversamplingRTBox.setBounds (realtimePart);
-    oversamplingRow.removeFromLeft (6);
-    oversamplingOfflineLabel.setBounds (oversamplingRow.removeFromLeft (46));
-    oversamplingOfflineBox.setBounds (oversamplingRow);
-    centre.removeFromTop (6);
-
-    silenceBypassButton.setBounds (centre.removeFromTop (22));
-}
-
-void TarveloAudioProcessorEditor::setupVerticalSlider (LabelledSlider& control, const char* parameterId,
-                                                       const juce::String& name, const juce::String& unit)
-{
-    setupSlider (control, juce::Slider::LinearVertical, parameterId, name, juce::Justification::centred,
-                 juce::Justification::centred, [unit] (double value) { return juce::String (value, 2) + " " + unit; });
-}
-
-void TarveloAudioProcessorEditor::setupHorizontalSlider (LabelledSlider& control, const char* parameterId,
-                                                         const juce::String& name, const juce::String& unit)
-{
-    // Shortest form: 25% rather than 25.00%, 33.3% rather than 33.30%.
-    setupSlider (control, juce::Slider::LinearHorizontal, parameterId, name, juce::Justification::centredLeft,
-                 juce::Justification::centredRight, [unit] (double value) { return juce::String (value, 0) + unit; });
-}
-
-void TarveloAudioProcessorEditor::setupSlider (LabelledSlider& control, juce::Slider::SliderStyle style,
-                                               const char* parameterId, const juce::String& name,
-                                               juce::Justification nameJustification,
-                                               juce::Justification valueJustification,
-                                               std::function<juce::String (double)> formatValue)
-{
-    control.slider.setSliderStyle (style);
-    control.slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    content.addAndMakeVisible (control.slider);
-
-    control.nameLabel.setText (name, juce::dontSendNotification);
-    control.nameLabel.setFont (plainFont (12.0f));
-    control.nameLabel.setJustificationType (nameJustification);
-    control.nameLabel.setColour (juce::Label::textColourId, colour (Palette::textDim));
-    content.addAndMakeVisible (control.nameLabel);
-
-    control.valueLabel.setFont (plainFont (11.0f));
-    control.valueLabel.setJustificationType (valueJustification);
-    control.valueLabel.setColour (juce::Label::textColourId, colour (Palette::textBright));
-    content.addAndMakeVisible (control.valueLabel);
-
-    // Runs on every change, whether from the user or from the parameter.
-    control.slider.onValueChange = [&control, format = std::move (formatValue)]
-    { control.valueLabel.setText (format (control.slider.getValue()), juce::dontSendNotification); };
-
-    control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        audioProcessor.getValueTreeState(), parameterId, control.slider);
-    control.slider.onValueChange();
-}
-
-// The items are the parameter's own choices in index order, with IDs from 1,
-// so an item's index is the choice's index.
-void TarveloAudioProcessorEditor::setupComboBox (
-    juce::ComboBox& box, std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment,
-    const char* parameterId)
-{
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (audioProcessor.getValueTreeState().getParameter (parameterId)))
-        box.addItemList (choice->choices, 1);
-
-    content.addAndMakeVisible (box);
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.getValueTreeState(),
-                                                                                          parameterId, box);
-}
-
-void TarveloAudioProcessorEditor::setupCaption (juce::Label& caption, const juce::String& text)
-{
-    caption.setText (text, juce::dontSendNotification);
-    caption.setJustificationType (juce::Justification::centredLeft);
-    caption.setColour (juce::Label::textColourId, colour (Palette::textDim));
-    content.addAndMakeVisible (caption);
 }
 
 // The steepness grades are kernel sizes for the linear-phase filters and
 // filter orders for the minimum-phase ones.
 void TarveloAudioProcessorEditor::updateSteepnessCaption()
 {
-    filterSteepnessLabel.setText (filterTypeBox.getSelectedItemIndex() == linearPhaseIndex
-                                      ? "Kernel Size"
-                                      : "Filter Order",
-                                  juce::dontSendNotification);
+    filterSteepness.caption.setText (filterType.box.getSelectedItemIndex() == linearPhaseIndex
+                                         ? "Kernel Size"
+                                         : "Filter Order",
+                                     juce::dontSendNotification);
 }

@@ -4,9 +4,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <functional>
 #include <memory>
 
+#include "editor/LabelledComboBox.h"
+#include "editor/LabelledSlider.h"
 #include "editor/TarveloLookAndFeel.h"
 #include "views/GainDiffMeter.h"
 #include "views/MeterStrip.h"
@@ -42,32 +43,17 @@ public:
     static constexpr int refreshRateHz = 15;
 
 private:
-    // A slider with its name above and its value beside or below it. The
-    // attachment comes last so that it goes before the slider it binds.
-    struct LabelledSlider
-    {
-        juce::Slider slider;
-        juce::Label nameLabel;
-        juce::Label valueLabel;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    };
-
     void applyZoom (float scale);
     void showAtScale (float scale);
     void restoreZoom();
     bool ownsItsWindow() const;
     void handleAsyncUpdate() override;
     void layoutContent();
-    void setupVerticalSlider (LabelledSlider&, const char* parameterId, const juce::String& name,
-                              const juce::String& unit);
-    void setupHorizontalSlider (LabelledSlider&, const char* parameterId, const juce::String& name,
-                                const juce::String& unit);
-    void setupSlider (LabelledSlider&, juce::Slider::SliderStyle, const char* parameterId, const juce::String& name,
-                      juce::Justification nameJustification, juce::Justification valueJustification,
-                      std::function<juce::String (double)> formatValue);
-    void setupComboBox (juce::ComboBox&, std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>&,
-                        const char* parameterId);
-    void setupCaption (juce::Label&, const juce::String& text);
+    void layoutHeader (juce::Rectangle<int>);
+    void layoutInputColumn (juce::Rectangle<int>);
+    void layoutCentreColumn (juce::Rectangle<int>);
+    void layoutOutputColumn (juce::Rectangle<int>);
+    void layoutHistoryAndAssistant (juce::Rectangle<int>);
     void updateSteepnessCaption();
 
     TarveloAudioProcessor& audioProcessor;
@@ -93,21 +79,11 @@ private:
     LabelledSlider saturatorControl;
     LabelledSlider filterCutoffControl;
 
-    juce::ComboBox modeBox;
-    juce::ComboBox oversamplingRTBox;
-    juce::ComboBox oversamplingOfflineBox;
-    juce::ComboBox filterTypeBox;
-    juce::ComboBox filterSteepnessBox;
-    juce::Label modeLabel;
-    juce::Label oversamplingRTLabel;
-    juce::Label oversamplingOfflineLabel;
-    juce::Label filterTypeLabel;
-    juce::Label filterSteepnessLabel;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modeAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> oversamplingRTAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> oversamplingOfflineAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> filterTypeAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> filterSteepnessAttachment;
+    LabelledComboBox mode;
+    LabelledComboBox oversamplingRT;
+    LabelledComboBox oversamplingOffline;
+    LabelledComboBox filterSteepness; // before filterType, whose box captions it
+    LabelledComboBox filterType;
 
     juce::TextButton ceilingButton { "Ceiling" };
     juce::TextButton silenceBypassButton { "Silence Bypass" };

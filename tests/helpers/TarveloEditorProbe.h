@@ -27,12 +27,12 @@ struct TarveloEditorProbe
     juce::Label& nameLabel (const juce::String& control) const { return labelledSlider (control).nameLabel; }
     juce::Label& valueLabel (const juce::String& control) const { return labelledSlider (control).valueLabel; }
 
-    juce::ComboBox& modeBox() const { return editor.modeBox; }
-    juce::ComboBox& oversamplingRTBox() const { return editor.oversamplingRTBox; }
-    juce::ComboBox& oversamplingOfflineBox() const { return editor.oversamplingOfflineBox; }
-    juce::ComboBox& filterTypeBox() const { return editor.filterTypeBox; }
-    juce::ComboBox& filterSteepnessBox() const { return editor.filterSteepnessBox; }
-    juce::Label& filterSteepnessLabel() const { return editor.filterSteepnessLabel; }
+    juce::ComboBox& modeBox() const { return editor.mode.box; }
+    juce::ComboBox& oversamplingRTBox() const { return editor.oversamplingRT.box; }
+    juce::ComboBox& oversamplingOfflineBox() const { return editor.oversamplingOffline.box; }
+    juce::ComboBox& filterTypeBox() const { return editor.filterType.box; }
+    juce::ComboBox& filterSteepnessBox() const { return editor.filterSteepness.box; }
+    juce::Label& filterSteepnessLabel() const { return editor.filterSteepness.caption; }
 
     juce::TextButton& ceilingButton() const { return editor.ceilingButton; }
     juce::TextButton& silenceBypassButton() const { return editor.silenceBypassButton; }
@@ -54,16 +54,16 @@ struct TarveloEditorProbe
             { "transferCurve", &e.transferCurve },
             { "waveHistory", &e.waveHistory },
             { "gainDiffMeter", &e.gainDiffMeter },
-            { "modeBox", &e.modeBox },
-            { "oversamplingRTBox", &e.oversamplingRTBox },
-            { "oversamplingOfflineBox", &e.oversamplingOfflineBox },
-            { "filterTypeBox", &e.filterTypeBox },
-            { "filterSteepnessBox", &e.filterSteepnessBox },
-            { "modeLabel", &e.modeLabel },
-            { "oversamplingRTLabel", &e.oversamplingRTLabel },
-            { "oversamplingOfflineLabel", &e.oversamplingOfflineLabel },
-            { "filterTypeLabel", &e.filterTypeLabel },
-            { "filterSteepnessLabel", &e.filterSteepnessLabel },
+            { "modeBox", &e.mode.box },
+            { "oversamplingRTBox", &e.oversamplingRT.box },
+            { "oversamplingOfflineBox", &e.oversamplingOffline.box },
+            { "filterTypeBox", &e.filterType.box },
+            { "filterSteepnessBox", &e.filterSteepness.box },
+            { "modeLabel", &e.mode.caption },
+            { "oversamplingRTLabel", &e.oversamplingRT.caption },
+            { "oversamplingOfflineLabel", &e.oversamplingOffline.caption },
+            { "filterTypeLabel", &e.filterType.caption },
+            { "filterSteepnessLabel", &e.filterSteepness.caption },
             { "ceilingButton", &e.ceilingButton },
             { "silenceBypassButton", &e.silenceBypassButton },
             { "learnButton", &e.learnButton },
@@ -81,7 +81,7 @@ struct TarveloEditorProbe
     }
 
 private:
-    std::vector<std::pair<juce::String, TarveloAudioProcessorEditor::LabelledSlider*>> labelledSliders() const
+    std::vector<std::pair<juce::String, LabelledSlider*>> labelledSliders() const
     {
         auto& e = editor;
         return { { "inputGainControl", &e.inputGainControl },     { "clipLevelControl", &e.clipLevelControl },
@@ -89,7 +89,7 @@ private:
                  { "saturatorControl", &e.saturatorControl },     { "filterCutoffControl", &e.filterCutoffControl } };
     }
 
-    TarveloAudioProcessorEditor::LabelledSlider& labelledSlider (const juce::String& control) const
+    LabelledSlider& labelledSlider (const juce::String& control) const
     {
         for (const auto& [name, labelled] : labelledSliders())
             if (name == control)
