@@ -11,10 +11,7 @@ std::unique_ptr<TarveloAudioProcessor> make (std::initializer_list<Setting> sett
     auto processor = std::make_unique<TarveloAudioProcessor>();
 
     for (const auto& setting : settings)
-    {
-        auto* parameter = processor->getValueTreeState().getParameter (setting.id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
-    }
+        ProcessorTest::set (*processor, setting.id, setting.value);
 
     processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TarveloAudioProcessor.h"
+#include "support/ProcessorTestHelpers.h"
 
 #include <memory>
 #include <string>
@@ -12,11 +13,7 @@ namespace BenchProcessor
 inline constexpr double sampleRate = 48000.0;
 inline constexpr int blockSize = 512;
 
-struct Setting
-{
-    const char* id;
-    float value;
-};
+using Setting = ProcessorTest::Setting;
 
 std::unique_ptr<TarveloAudioProcessor> make (std::initializer_list<Setting> settings);
 

@@ -5,6 +5,7 @@
 
 #include "editor/TarveloLookAndFeel.h"
 #include "engine/TarveloAudioProcessor.h"
+#include "support/ProcessorTestHelpers.h"
 #include "views/GainDiffMeter.h"
 #include "views/MeterStrip.h"
 #include "views/TransferCurveView.h"
@@ -21,15 +22,10 @@ struct Displays
 {
     Displays()
     {
-        const auto set = [this] (const char* id, float value)
-        {
-            auto* parameter = processor.getValueTreeState().getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        };
-        set (ParamID::mode, 0.0f);
-        set (ParamID::clipLevel, -6.0f);
-        set (ParamID::ceilingOn, 1.0f);
-        set (ParamID::ceilingLevel, -1.0f);
+        ProcessorTest::set (processor, ParamID::mode, 0.0f);
+        ProcessorTest::set (processor, ParamID::clipLevel, -6.0f);
+        ProcessorTest::set (processor, ParamID::ceilingOn, 1.0f);
+        ProcessorTest::set (processor, ParamID::ceilingLevel, -1.0f);
 
         for (size_t i = 0; i < processor.getAnalysisFeed().levels().size(); ++i)
         {

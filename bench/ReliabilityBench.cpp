@@ -80,7 +80,7 @@ void rebuild (benchmark::State& state, int oversamplingIndex, int filterType)
     for (auto _ : state)
     {
         lowered = ! lowered;
-        cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (lowered ? 99.9f : 100.0f));
+        ProcessorTest::set (*cutoff, lowered ? 99.9f : 100.0f);
         rebuildSeconds += BenchProcessor::timedProcessBlock (*processor, buffer, source);
         plainSeconds += BenchProcessor::timedProcessBlock (*processor, buffer, source);
     }

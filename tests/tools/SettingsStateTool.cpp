@@ -10,6 +10,7 @@
 //                                                  once prepared for real-time playback at RATE and BLOCK
 
 #include "engine/TarveloAudioProcessor.h"
+#include "support/ProcessorTestHelpers.h"
 
 #include <iostream>
 
@@ -87,7 +88,7 @@ int main (int argc, char** argv)
     if (isZoom)
         processor.getValueTreeState().state.setProperty (id, static_cast<double> (value), nullptr);
     else
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        ProcessorTest::set (*parameter, value);
 
     state.reset();
     processor.getStateInformation (state);

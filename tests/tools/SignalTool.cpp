@@ -17,11 +17,11 @@
 //
 // CHANNELS is a comma-separated list of channel indices, from 0.
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include "FloatWav.h"
+#include "support/TestSignals.h"
 
-#include <complex>
 #include <iostream>
 
 namespace
@@ -151,56 +151,6 @@ int peak (const juce::String& path, const juce::String& channels)
     return 0;
 }
 
-// The lag in [-maxLag, maxLag] that maximises the cross-correlation summed
-// over the channel pairs, computed by FFT.
-int bestLag (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual, int maxLag)
-{
-    const auto span = expected.getNumSamples() + actual.getNumSamples();
-    const auto order = juce::jmax (1, static_cast<int> (std::ceil (std::log2 (static_cast<double> (span)))));
-    const auto size = 1 << order;
-    juce::dsp::FFT fft (order);
-
-    std::vector<std::complex<float>> sum (static_cast<size_t> (size));
-    std::vector<float> a (static_cast<size_t> (2 * size)), b (static_cast<size_t> (2 * size));
-
-    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
-    {
-        std::fill (a.begin(), a.end(), 0.0f);
-        std::fill (b.begin(), b.end(), 0.0f);
-        std::copy_n (expected.getReadPointer (channel), expected.getNumSamples(), a.begin());
-        std::copy_n (actual.getReadPointer (channel), actual.getNumSamples(), b.begin());
-        fft.performRealOnlyForwardTransform (a.data());
-        fft.performRealOnlyForwardTransform (b.data());
-
-        const auto* spectrumA = reinterpret_cast<const std::complex<float>*> (a.data());
-        const auto* spectrumB = reinterpret_cast<const std::complex<float>*> (b.data());
-
-        for (size_t bin = 0; bin < sum.size(); ++bin)
-            sum[bin] += std::conj (spectrumA[bin]) * spectrumB[bin];
-    }
-
-    std::vector<float> correlation (static_cast<size_t> (2 * size));
-    std::copy (sum.begin(), sum.end(), reinterpret_cast<std::complex<float>*> (correlation.data()));
-    fft.performRealOnlyInverseTransform (correlation.data());
-
-    // correlation[k] = sum over n of expected[n] * actual[n + k], k taken modulo size.
-    int best = 0;
-    float bestValue = -std::numeric_limits<float>::infinity();
-
-    for (int lag = -maxLag; lag <= maxLag; ++lag)
-    {
-        const auto value = correlation[static_cast<size_t> ((lag + size) % size)];
-
-        if (value > bestValue)
-        {
-            bestValue = value;
-            best = lag;
-        }
-    }
-
-    return best;
-}
-
 int compare (const juce::StringArray& args)
 {
     auto maxLag = static_cast<int> (signalRate);
@@ -219,7 +169,7 @@ int compare (const juce::StringArray& args)
     if (expected.audio.getNumChannels() != actual.audio.getNumChannels())
         return fail ("compare needs as many channels on both sides");
 
-    const auto lag = bestLag (expected.audio, actual.audio, maxLag);
+    const auto lag = TestSignals::bestLag (expected.audio, actual.audio, maxLag);
     double products = 0.0, energyExpected = 0.0, energyActual = 0.0, maxDifference = 0.0;
     int frames = 0;
 

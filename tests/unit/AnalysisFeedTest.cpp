@@ -2,8 +2,8 @@
 
 #include "engine/AnalysisFeed.h"
 #include "engine/BlockStatistics.h"
-#include "helpers/ProcessorTestHelpers.h"
-#include "helpers/TarveloProcessorProbe.h"
+#include "support/ProcessorTestHelpers.h"
+#include "support/TarveloProcessorProbe.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/OutputGainAssistant.h"
-#include "helpers/ProcessorTestHelpers.h"
-#include "helpers/TarveloProcessorProbe.h"
+#include "support/ProcessorTestHelpers.h"
+#include "support/TarveloProcessorProbe.h"
 
 namespace
 {

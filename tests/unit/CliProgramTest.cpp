@@ -1,4 +1,5 @@
-#include "helpers/AudioFileFixtures.h"
+#include "support/AudioFileFixtures.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -7,6 +8,7 @@
 namespace
 {
 using namespace AudioFileFixtures;
+using TestSignals::noise;
 
 struct ProgramRun
 {

@@ -1,7 +1,8 @@
 #include "engine/ClipCurves.h"
 #include "engine/OversamplerFactory.h"
 #include "engine/TarveloAudioProcessor.h"
-#include "helpers/AudioFileFixtures.h"
+#include "support/AudioFileFixtures.h"
+#include "support/TestSignals.h"
 #include "tarvelo-cli/DemoSignal.h"
 #include "tarvelo-cli/ParameterAssignment.h"
 #include "tarvelo-cli/RenderJob.h"
@@ -15,6 +16,7 @@
 namespace
 {
 using namespace AudioFileFixtures;
+using namespace TestSignals;
 
 // Hard Clip at 0 dB behind the identity gains, at the base rate: it passes any
 // signal below full scale unchanged.
@@ -52,61 +54,6 @@ protected:
 
     TemporaryFolder folder;
 };
-
-// Noise through a windowed-sinc low-pass at a tenth of the sample rate: far
-// below every anti-aliasing filter's band edge, and quiet enough that every
-// curve passes it unchanged.
-juce::AudioBuffer<float> lowPassedNoise (int numSamples)
-{
-    constexpr int taps = 63;
-    constexpr double cutoff = 0.1;
-    std::vector<double> kernel (taps);
-
-    for (int k = 0; k < taps; ++k)
-    {
-        const auto m = k - (taps - 1) / 2;
-        const auto sinc = m == 0 ? 2.0 * cutoff : std::sin (2.0 * juce::MathConstants<double>::pi * cutoff * m) / (juce::MathConstants<double>::pi * m);
-        kernel[static_cast<size_t> (k)] = sinc * (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * k / (taps - 1)));
-    }
-
-    const auto white = noise (1, numSamples + taps, 1.0f, 7);
-    juce::AudioBuffer<float> result (1, numSamples);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        double sum = 0.0;
-
-        for (int k = 0; k < taps; ++k)
-            sum += kernel[static_cast<size_t> (k)] * white.getSample (0, i + k);
-
-        result.setSample (0, i, static_cast<float> (0.5 * sum));
-    }
-
-    return result;
-}
-
-// The lag at which the output best matches the input; 0 when aligned.
-int bestLag (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int maxLag)
-{
-    auto best = 0;
-    auto bestSum = -1.0e300;
-
-    for (int lag = -maxLag; lag <= maxLag; ++lag)
-    {
-        double sum = 0.0;
-
-        for (int n = maxLag; n < juce::jmin (input.getNumSamples(), output.getNumSamples()) - maxLag; ++n)
-            sum += static_cast<double> (output.getSample (0, n)) * input.getSample (0, n - lag);
-
-        if (sum > bestSum)
-        {
-            bestSum = sum;
-            best = lag;
-        }
-    }
-
-    return best;
-}
 
 TEST_F (CliRender, AtX1TheFileIsThePlainChainSampleForSample)
 {
@@ -173,7 +120,9 @@ TEST_F (CliRender, AtX1TheFileIsThePlainChainSampleForSample)
 
 TEST_F (CliRender, OutputIsAlignedWithTheInputAtEveryFactor)
 {
-    const auto input = lowPassedNoise (12000);
+    // Far below every anti-aliasing filter's band edge, and quiet enough that
+    // every curve passes it unchanged.
+    const auto input = toBuffer (lowPassedNoise (12000, 0.1, 0.5f, 7));
     const auto inputPath = inputFile ("noise.wav", input);
 
     for (const auto filterType : { 0, 1 })

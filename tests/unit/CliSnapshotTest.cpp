@@ -1,5 +1,5 @@
-#include "helpers/AudioFileFixtures.h"
-#include "helpers/PixelProbe.h"
+#include "support/AudioFileFixtures.h"
+#include "support/PixelProbe.h"
 #include "shared/Palette.h"
 #include "tarvelo-cli/SimulatedTimers.h"
 #include "tarvelo-cli/SnapshotJob.h"

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/ClipCurves.h"
-#include "helpers/ProcessorTestHelpers.h"
-#include "helpers/TarveloProcessorProbe.h"
+#include "support/ProcessorTestHelpers.h"
+#include "support/TarveloProcessorProbe.h"
+#include "support/TestSignals.h"
 
 #include <random>
 
 namespace
 {
 using namespace ProcessorTest;
+using TestSignals::sine;
 using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
 float parameter (const TarveloAudioProcessor& processor, const char* id)
@@ -19,16 +21,6 @@ float parameter (const TarveloAudioProcessor& processor, const char* id)
 float gainOf (const TarveloAudioProcessor& processor, const char* id)
 {
     return juce::Decibels::decibelsToGain (parameter (processor, id));
-}
-
-std::vector<float> sine (int length, double cyclesPerSample, float amplitude)
-{
-    std::vector<float> signal (static_cast<size_t> (length));
-
-    for (size_t n = 0; n < signal.size(); ++n)
-        signal[n] = amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * cyclesPerSample * static_cast<double> (n)));
-
-    return signal;
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "helpers/ProcessorTestHelpers.h"
+#include "support/ProcessorTestHelpers.h"
 
 #include <random>
 #include <thread>

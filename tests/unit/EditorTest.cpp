@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "helpers/ProcessorTestHelpers.h"
-#include "helpers/TarveloEditorProbe.h"
+#include "support/ProcessorTestHelpers.h"
+#include "support/TarveloEditorProbe.h"
 
 #include <map>
 

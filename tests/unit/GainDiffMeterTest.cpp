@@ -1,4 +1,4 @@
-#include "helpers/PixelProbe.h"
+#include "support/PixelProbe.h"
 #include "shared/Palette.h"
 #include "views/GainDiffMeter.h"
 

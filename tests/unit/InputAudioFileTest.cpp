@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "helpers/AudioFileFixtures.h"
+#include "support/AudioFileFixtures.h"
 #include "tarvelo-cli/InputAudioFile.h"
 
 #include <cstring>

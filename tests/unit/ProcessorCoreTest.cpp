@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/TarveloAudioProcessor.h"
-#include "helpers/ProcessorTestHelpers.h"
-#include "helpers/TarveloProcessorProbe.h"
+#include "support/ProcessorTestHelpers.h"
+#include "support/TarveloProcessorProbe.h"
 
 #include <cmath>
 #include <vector>
 
 namespace
 {
-void setReal (TarveloAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getValueTreeState().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // Counts the steps a smoother takes to reach a new target from where it is.
 int rampSteps (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother)
 {
@@ -117,8 +111,8 @@ TEST (ProcessorCore, PrepareSnapsGainsWithoutARamp)
 {
     TarveloAudioProcessor processor;
     TarveloProcessorProbe probe { processor };
-    setReal (processor, "inputGain", 6.0f);
-    setReal (processor, "outputGain", -24.0f);
+    ProcessorTest::set (processor, "inputGain", 6.0f);
+    ProcessorTest::set (processor, "outputGain", -24.0f);
 
     processor.prepareToPlay (44100.0, 512);
 

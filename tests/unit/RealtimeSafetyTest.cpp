@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "helpers/AllocationCounter.h"
-#include "helpers/ProcessorTestHelpers.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorTestHelpers.h"
 
 #include <random>
 

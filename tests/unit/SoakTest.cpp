@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/DigitalSilence.h"
-#include "helpers/AllocationCounter.h"
-#include "helpers/ProcessorTestHelpers.h"
-#include "helpers/TarveloProcessorProbe.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorTestHelpers.h"
+#include "support/TarveloProcessorProbe.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,19 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/TarveloAudioProcessor.h"
-#include "helpers/ProcessorTestHelpers.h"
+#include "support/ProcessorTestHelpers.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-void setReal (TarveloAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getValueTreeState().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 std::vector<float> allValues (TarveloAudioProcessor& processor)
 {
     std::vector<float> values;
@@ -42,7 +36,7 @@ void changeEverything (TarveloAudioProcessor& processor)
     };
 
     for (const auto& [id, value] : changes)
-        setReal (processor, id, value);
+        ProcessorTest::set (processor, id, value);
 
     processor.getValueTreeState().state.setProperty ("uiZoomPct", 150.0, nullptr);
 }
@@ -78,7 +72,7 @@ TEST (SavedState, RestoresEveryParameterAndTheZoomIntoAnotherProcessor)
 TEST (SavedState, IsParameterXmlWithRealValues)
 {
     TarveloAudioProcessor processor;
-    setReal (processor, "clipLevel", -6.0f);
+    ProcessorTest::set (processor, "clipLevel", -6.0f);
     const auto block = savedState (processor);
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));

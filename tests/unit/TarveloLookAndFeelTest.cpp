@@ -1,5 +1,5 @@
 #include "editor/TarveloLookAndFeel.h"
-#include "helpers/PixelProbe.h"
+#include "support/PixelProbe.h"
 #include "shared/Palette.h"
 
 namespace

@@ -1,6 +1,7 @@
 #include "engine/ClipCurves.h"
 #include "engine/TarveloAudioProcessor.h"
-#include "helpers/PixelProbe.h"
+#include "support/PixelProbe.h"
+#include "support/ProcessorTestHelpers.h"
 #include "shared/Palette.h"
 #include "views/TransferCurveView.h"
 
@@ -31,11 +32,7 @@ struct TransferCurveViewTest : ::testing::Test
     TarveloAudioProcessor processor;
     TransferCurveView view { processor.getTarveloParameters(), &processor.getAnalysisFeed().levels()[0], &processor.getAnalysisFeed().levels()[2] };
 
-    void set (const char* id, float value)
-    {
-        auto* parameter = processor.getValueTreeState().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { ProcessorTest::set (processor, id, value); }
 
     void setClip (int mode, float clipDb, float saturator, bool ceilingOn, float ceilingDb)
     {

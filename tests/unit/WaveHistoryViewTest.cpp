@@ -1,6 +1,6 @@
 #include "editor/TarveloLookAndFeel.h"
 #include "engine/TarveloAudioProcessor.h"
-#include "helpers/PixelProbe.h"
+#include "support/PixelProbe.h"
 #include "shared/Palette.h"
 #include "views/WaveHistoryView.h"
 

@@ -15,8 +15,10 @@ struct Setting
     float value;  // real value: dB, percent, choice index, or 0 and 1
 };
 
-// Sets a parameter through the host-notifying path, as a control would.
+// Sets a parameter to a real value (see Setting) through the host-notifying
+// path, as a control would.
 void set (TarveloAudioProcessor& processor, const char* id, float value);
+void set (juce::RangedAudioParameter& parameter, float value);
 
 // A processor with the settings applied, then prepared. channels is 1 (mono
 // layout) or 2.

@@ -1,4 +1,4 @@
-#include "helpers/ProcessorTestHelpers.h"
+#include "support/ProcessorTestHelpers.h"
 
 namespace ProcessorTest
 {
@@ -6,7 +6,12 @@ void set (TarveloAudioProcessor& processor, const char* id, float value)
 {
     auto* parameter = processor.getValueTreeState().getParameter (id);
     jassert (parameter != nullptr);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    set (*parameter, value);
+}
+
+void set (juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
 }
 
 std::unique_ptr<TarveloAudioProcessor> makePrepared (double sampleRate, int blockSize,

@@ -88,17 +88,4 @@ inline LoadedAudio read (const juce::File& file)
     result.formatName = reader->getFormatName();
     return result;
 }
-
-// Uniform noise in [-amplitude, amplitude), the same for every seed.
-inline juce::AudioBuffer<float> noise (int numChannels, int numSamples, float amplitude, juce::int64 seed = 1)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> result (numChannels, numSamples);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            result.setSample (channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-
-    return result;
-}
 } // namespace AudioFileFixtures

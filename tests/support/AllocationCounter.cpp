@@ -1,4 +1,4 @@
-#include "helpers/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <cstddef>
 
