@@ -6,7 +6,7 @@
 # same signal with the same settings (tarvelo-cli, real-time oversampling, no
 # latency compensation, same block size).
 set -uo pipefail
-bundle=$1 host_check=$2 signal_tool=$3 cli=$4
+bundle=$1 host_check=$2 signal_tool=$3 cli=$4 catalogue=$5
 source "$(dirname "$0")/lib.sh"
 [ -x "$cli" ] || fail "tarvelo-cli is not built ($cli): the in-process render needs it"
 bundle=$(cd "$bundle" 2>/dev/null && pwd) || fail "no VST3 bundle at $1"
@@ -22,7 +22,7 @@ done
 "$signal_tool" generate in.wav || fail "could not make the test signal"
 "$cli" render in.wav cli.wav --realtime --no-latency-compensation --block 512 "${cli_settings[@]}" >cli.log 2>&1 \
     || fail "tarvelo-cli could not render the reference: $(tail -n 5 cli.log)"
-"$host_check" "$bundle" in.wav vst3.wav --block 512 "${host_settings[@]}" || fail "the VST3 host check failed"
+"$host_check" "$bundle" in.wav vst3.wav --catalogue "$catalogue" --block 512 "${host_settings[@]}" || fail "the VST3 host check failed"
 
 result=$("$signal_tool" compare cli.wav 0,1 vst3.wav 0,1 --max-lag 4096) || fail "could not compare the renders"
 echo "VST3 against tarvelo-cli: $result"

@@ -1,10 +1,11 @@
 // Loads the built VST3 bundle through the framework's VST3 hosting, as a DAW
 // would, and checks what a host sees of it:
 //
-//   vst3-host-check BUNDLE IN OUT [--block N] [--set ID=VALUE]...
+//   vst3-host-check BUNDLE IN OUT --catalogue FILE [--block N] [--set ID=VALUE]...
 //
-// 1. the bundle holds one plug-in, "Tarvelo", whose first sixteen parameters
-//    are Tarvelo's, in order, with their names and default texts;
+// 1. the bundle holds one plug-in, "Tarvelo", whose first parameters are the
+//    catalogue FILE's (tarvelo-cli params --json), in order, with their names
+//    and default texts;
 // 2. after the --set values (real values: dB, percent, choice index, 0 or 1)
 //    it renders IN to OUT (32-bit float WAV) in blocks of N samples, in
 //    real-time mode, with no latency compensation, for comparison with the
@@ -20,40 +21,23 @@
 
 #include "FloatWav.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace
 {
-// The surface a host must see, in order. Real ranges turn --set values into
-// the normalised values a host sends; choices and switches count from 0.
+// The surface a host must see, in order, read from the parameter catalogue
+// the tests pin (tarvelo-cli params --json). Real ranges turn --set values
+// into the normalised values a host sends; choices and switches count from 0.
 struct ExpectedParameter
 {
-    const char* id;
-    const char* name;
-    const char* defaultText;
+    juce::String id;
+    juce::String name;
+    juce::String defaultText;
     float minimum, maximum;
 };
 
-constexpr ExpectedParameter expectedParameters[] {
-    { "inputGain",           "Gain (In)",                  "0.00",          -24.0f, 24.0f },
-    { "clipLevel",           "Clip",                       "-3.00",         -30.0f, 0.0f },
-    { "mode",                "Mode",                       "Soft Clip Pro", 0.0f, 2.0f },
-    { "saturator",           "Soft-Clip Saturator",        "25.0",          0.0f, 100.0f },
-    { "ceilingOn",           "Ceiling",                    "On",            0.0f, 1.0f },
-    { "ceilingLevel",        "Ceiling Level",              "0.00",          -3.0f, 0.0f },
-    { "outputGain",          "Gain (Out)",                 "0.00",          -24.0f, 24.0f },
-    { "oversamplingRT",      "Oversampling",               "x16",           0.0f, 6.0f },
-    { "oversamplingOffline", "Oversampling (Render)",      "x64",           0.0f, 6.0f },
-    { "filterType",          "Filter Type",                "Linear-Phase",  0.0f, 1.0f },
-    { "filterCutoff",        "Filter Cut-Off",             "100.0",         0.0f, 100.0f },
-    { "filterSteepness",     "Kernel Size / Filter Order", "Normal",        0.0f, 2.0f },
-    { "silenceBypass",       "Silence Bypass",             "On",            0.0f, 1.0f },
-    { "assistant",           "Learn",                      "Off",           0.0f, 1.0f },
-    { "waveHalf",            "Half View",                  "Off",           0.0f, 1.0f },
-    { "waveFast",            "Fast Scroll",                "Off",           0.0f, 1.0f },
-};
-
-constexpr int numExpected = static_cast<int> (std::size (expectedParameters));
+juce::Array<ExpectedParameter> expectedParameters;
 
 struct Settings
 {
@@ -74,9 +58,42 @@ void check (bool condition, const juce::String& message)
         throw CheckFailed (message.toStdString());
 }
 
+// The default text is the framework's: a float with as many decimals as its
+// step has, a switch "On" or "Off", a choice its text.
+void readCatalogue (const juce::File& file)
+{
+    const auto catalogue = juce::JSON::parse (file);
+    check (catalogue.isArray() && catalogue.size() > 0, "no parameter catalogue in " + file.getFullPathName());
+
+    for (const auto& entry : *catalogue.getArray())
+    {
+        ExpectedParameter expected { entry["id"].toString(), entry["name"].toString(), {}, 0.0f, 1.0f };
+        const auto kind = entry["kind"].toString();
+
+        if (kind == "float")
+        {
+            const auto decimals = juce::roundToInt (-std::log10 (static_cast<double> (entry["step"])));
+            expected.defaultText = juce::String (static_cast<double> (entry["default"]), decimals);
+            expected.minimum = static_cast<float> (entry["min"]);
+            expected.maximum = static_cast<float> (entry["max"]);
+        }
+        else if (kind == "choice")
+        {
+            expected.defaultText = entry["default"].toString();
+            expected.maximum = static_cast<float> (entry["choices"].size() - 1);
+        }
+        else
+        {
+            expected.defaultText = static_cast<bool> (entry["default"]) ? "On" : "Off";
+        }
+
+        expectedParameters.add (expected);
+    }
+}
+
 int indexOfId (const juce::String& id)
 {
-    for (int i = 0; i < numExpected; ++i)
+    for (int i = 0; i < expectedParameters.size(); ++i)
         if (id == expectedParameters[i].id)
             return i;
 
@@ -91,15 +108,17 @@ float normalised (int index, float realValue)
 
 Settings parseArguments (const juce::StringArray& args)
 {
-    check (args.size() >= 3, "usage: vst3-host-check BUNDLE IN OUT [--block N] [--set ID=VALUE]...");
+    check (args.size() >= 5 && args[3] == "--catalogue",
+           "usage: vst3-host-check BUNDLE IN OUT --catalogue FILE [--block N] [--set ID=VALUE]...");
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     Settings settings;
     settings.bundle = cwd.getChildFile (args[0]);
     settings.input = cwd.getChildFile (args[1]);
     settings.output = cwd.getChildFile (args[2]);
+    readCatalogue (cwd.getChildFile (args[4]));
 
-    for (int i = 3; i < args.size(); i += 2)
+    for (int i = 5; i < args.size(); i += 2)
     {
         check (i + 1 < args.size(), args[i] + " needs a value");
         const auto& value = args[i + 1];
@@ -141,9 +160,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
 void checkParameters (juce::AudioPluginInstance& plugin)
 {
     const auto& parameters = plugin.getParameters();
-    check (parameters.size() >= numExpected, "the plug-in shows " + juce::String (parameters.size()) + " parameters");
+    check (parameters.size() >= expectedParameters.size(), "the plug-in shows " + juce::String (parameters.size()) + " parameters");
 
-    for (int i = 0; i < numExpected; ++i)
+    for (int i = 0; i < expectedParameters.size(); ++i)
     {
         const auto& expected = expectedParameters[i];
         const auto name = parameters[i]->getName (1024);
@@ -153,12 +172,12 @@ void checkParameters (juce::AudioPluginInstance& plugin)
     }
 
     // The VST3 wrapper adds its own host bypass; nothing else may follow.
-    for (int i = numExpected; i < parameters.size(); ++i)
+    for (int i = expectedParameters.size(); i < parameters.size(); ++i)
         check (parameters[i] == plugin.getBypassParameter(),
                "unexpected parameter " + juce::String (i + 1) + " \"" + parameters[i]->getName (1024) + "\"");
 
-    std::cout << "parameters: the first " << numExpected << " in order, named and at their defaults; "
-              << parameters.size() - numExpected << " host bypass parameter(s) after them" << std::endl;
+    std::cout << "parameters: the first " << expectedParameters.size() << " in order, named and at their defaults; "
+              << parameters.size() - expectedParameters.size() << " host bypass parameter(s) after them" << std::endl;
 }
 
 void applyAssignments (juce::AudioPluginInstance& plugin, const Settings& settings)
@@ -233,7 +252,7 @@ void checkStateRoundTrip (juce::AudioPluginInstance& source, const Settings& set
     auto restored = loadPlugin (settings.bundle, 48000.0, settings.blockSize);
     restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
-    for (int i = 0; i < numExpected; ++i)
+    for (int i = 0; i < expectedParameters.size(); ++i)
     {
         const auto expected = source.getParameters()[i]->getValue();
         const auto actual = restored->getParameters()[i]->getValue();
@@ -242,7 +261,7 @@ void checkStateRoundTrip (juce::AudioPluginInstance& source, const Settings& set
     }
 
     std::cout << "state: " << state.getSize() << " bytes through the plug-in interface; the processor's PARAMETERS document holds the "
-              << settings.assignments.size() << " set value(s); a second instance restored all " << numExpected << " parameters" << std::endl;
+              << settings.assignments.size() << " set value(s); a second instance restored all " << expectedParameters.size() << " parameters" << std::endl;
 }
 
 int run (const juce::StringArray& args)
