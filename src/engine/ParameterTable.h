@@ -8,7 +8,7 @@
 
 // Every parameter the host sees, in the order it sees them: the one place
 // their names, ranges, steps, defaults, units and choices are written.
-struct ParameterSpec
+struct ParameterDefinition
 {
     enum class Kind
     {
@@ -31,26 +31,26 @@ struct ParameterSpec
 
 namespace ParameterTable
 {
-constexpr ParameterSpec floating (const char* id, const char* name, float start, float end, float step,
+constexpr ParameterDefinition floating (const char* id, const char* name, float start, float end, float step,
                                   float defaultValue, const char* unit)
 {
-    return { id, name, ParameterSpec::Kind::floating, start, end, step, defaultValue, unit };
+    return { id, name, ParameterDefinition::Kind::floating, start, end, step, defaultValue, unit };
 }
 
 template <typename Enum, std::size_t numTexts>
-constexpr ParameterSpec choice (const char* id, const char* name, const std::array<const char*, numTexts>& texts,
+constexpr ParameterDefinition choice (const char* id, const char* name, const std::array<const char*, numTexts>& texts,
                                 Enum defaultValue)
 {
-    return { id,  name, ParameterSpec::Kind::choice, 0.0f, static_cast<float> (numTexts - 1), 1.0f,
+    return { id,  name, ParameterDefinition::Kind::choice, 0.0f, static_cast<float> (numTexts - 1), 1.0f,
              static_cast<float> (defaultValue), "", texts.data(), static_cast<int> (numTexts) };
 }
 
-constexpr ParameterSpec toggle (const char* id, const char* name, bool defaultValue)
+constexpr ParameterDefinition toggle (const char* id, const char* name, bool defaultValue)
 {
-    return { id, name, ParameterSpec::Kind::toggle, 0.0f, 1.0f, 1.0f, defaultValue ? 1.0f : 0.0f };
+    return { id, name, ParameterDefinition::Kind::toggle, 0.0f, 1.0f, 1.0f, defaultValue ? 1.0f : 0.0f };
 }
 
-inline constexpr std::array<ParameterSpec, 16> all {
+inline constexpr std::array<ParameterDefinition, 16> all {
     floating (ParamID::inputGain, "Gain (In)", -24.0f, 24.0f, 0.01f, 0.0f, "dB"),
     floating (ParamID::clipLevel, "Clip", -30.0f, 0.0f, 0.01f, -3.0f, "dB"),
     choice (ParamID::mode, "Mode", clipModeTexts, ClipMode::softClipPro),

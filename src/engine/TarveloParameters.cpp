@@ -20,34 +20,34 @@ Parameter& find (const Created& created, const char* id)
 }
 } // namespace
 
-std::unique_ptr<juce::RangedAudioParameter> TarveloParameters::create (const ParameterSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> TarveloParameters::create (const ParameterDefinition& definition)
 {
-    const juce::ParameterID id { spec.id, 0 };
+    const juce::ParameterID id { definition.id, 0 };
 
-    switch (spec.kind)
+    switch (definition.kind)
     {
-        case ParameterSpec::Kind::choice:
+        case ParameterDefinition::Kind::choice:
         {
             juce::StringArray choices;
 
-            for (int i = 0; i < spec.numChoices; ++i)
-                choices.add (spec.choices[i]);
+            for (int i = 0; i < definition.numChoices; ++i)
+                choices.add (definition.choices[i]);
 
-            return std::make_unique<juce::AudioParameterChoice> (id, spec.name, choices,
-                                                                 static_cast<int> (spec.defaultValue));
+            return std::make_unique<juce::AudioParameterChoice> (id, definition.name, choices,
+                                                                 static_cast<int> (definition.defaultValue));
         }
 
-        case ParameterSpec::Kind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+        case ParameterDefinition::Kind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, definition.name, definition.defaultValue > 0.5f);
 
-        case ParameterSpec::Kind::floating:
+        case ParameterDefinition::Kind::floating:
             break;
     }
 
-    return std::make_unique<juce::AudioParameterFloat> (id, spec.name,
-                                                        juce::NormalisableRange<float> { spec.start, spec.end, spec.step },
-                                                        spec.defaultValue,
-                                                        juce::AudioParameterFloatAttributes().withLabel (spec.unit));
+    return std::make_unique<juce::AudioParameterFloat> (id, definition.name,
+                                                        juce::NormalisableRange<float> { definition.start, definition.end, definition.step },
+                                                        definition.defaultValue,
+                                                        juce::AudioParameterFloatAttributes().withLabel (definition.unit));
 }
 
 TarveloParameters::Created TarveloParameters::addAll (Layout& layout)

@@ -18,7 +18,7 @@ struct TarveloParameters
     explicit TarveloParameters (Layout& layout);
 
     // The framework's parameter object for one row of the table.
-    static std::unique_ptr<juce::RangedAudioParameter> create (const ParameterSpec& spec);
+    static std::unique_ptr<juce::RangedAudioParameter> create (const ParameterDefinition& definition);
 
     template <typename Enum>
     static Enum choiceOf (const juce::AudioParameterChoice& parameter) noexcept

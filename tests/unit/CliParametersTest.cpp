@@ -90,8 +90,8 @@ TEST (CliParameterCatalogue, ListsTheSixteenParametersAsDeclared)
     const auto entries = ParameterCatalogue::asVar (processor);
     juce::StringArray expectedOrder;
 
-    for (const auto& spec : ParameterTable::all)
-        expectedOrder.add (spec.id);
+    for (const auto& definition : ParameterTable::all)
+        expectedOrder.add (definition.id);
 
     ASSERT_EQ (entries.size(), 16);
 
