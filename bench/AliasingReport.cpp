@@ -17,7 +17,7 @@ constexpr int period = 48;
 constexpr double binHz = BenchProcessor::sampleRate / period;
 constexpr int fundamentalBin = 5;
 constexpr int settleBlocks = 200;
-constexpr int measuredBlocks = 94;  // about one second; trimmed to whole periods
+constexpr int measuredBlocks = 94; // about one second; trimmed to whole periods
 
 std::vector<float> render (int oversamplingIndex, int filterType)
 {
@@ -55,8 +55,7 @@ double amplitude (const std::vector<float>& signal, int bin)
     std::complex<double> sum;
 
     for (size_t n = 0; n < signal.size(); ++n)
-        sum += static_cast<double> (signal[n]) * std::polar (1.0, -juce::MathConstants<double>::twoPi * bin
-                                                                 * static_cast<double> (n % period) / period);
+        sum += static_cast<double> (signal[n]) * std::polar (1.0, -juce::MathConstants<double>::twoPi * bin * static_cast<double> (n % period) / period);
 
     const auto scale = bin == 0 ? 1.0 : 2.0;
     return scale * std::abs (sum) / static_cast<double> (signal.size());

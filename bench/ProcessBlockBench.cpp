@@ -29,9 +29,7 @@ juce::AudioBuffer<float> makeSource()
         for (int i = 0; i < BenchProcessor::blockSize; ++i)
         {
             const auto t = static_cast<double> (i) / BenchProcessor::sampleRate;
-            source.setSample (channel, i, static_cast<float> (0.6 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t)
-                                                            + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 3150.0 * t))
-                                              + noise (random));
+            source.setSample (channel, i, static_cast<float> (0.6 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t) + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 3150.0 * t)) + noise (random));
         }
 
     return source;
@@ -125,7 +123,8 @@ void registerAll()
     for (int mode = 0; mode < 3; ++mode)
         for (const bool withStatistics : { false, true })
             benchmark::RegisterBenchmark ((std::string ("ClipStage/") + BenchProcessor::modeName (mode)
-                                           + (withStatistics ? "/statistics" : "")).c_str(),
+                                           + (withStatistics ? "/statistics" : ""))
+                                              .c_str(),
                                           [mode, withStatistics] (benchmark::State& state) { clipStage (state, mode, withStatistics); })
                 ->Unit (benchmark::kMicrosecond);
 

@@ -127,8 +127,7 @@ void registerAll()
 
 void printTables (const std::map<std::string, std::map<std::string, double>>& results, std::ostream& out)
 {
-    const auto counter = [&results] (const std::string& name, const char* which, int decimals) -> std::string
-    {
+    const auto counter = [&results] (const std::string& name, const char* which, int decimals) -> std::string {
         const auto found = results.find (name);
 
         if (found == results.end())

@@ -52,8 +52,7 @@ void LabelledSlider::setUp (juce::Component& parent, juce::AudioProcessorValueTr
     parent.addAndMakeVisible (valueLabel);
 
     // Runs on every change, whether from the user or from the parameter.
-    slider.onValueChange = [this, format = std::move (formatValue)]
-    { valueLabel.setText (format (slider.getValue()), juce::dontSendNotification); };
+    slider.onValueChange = [this, format = std::move (formatValue)] { valueLabel.setText (format (slider.getValue()), juce::dontSendNotification); };
 
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, slider);
     slider.onValueChange();

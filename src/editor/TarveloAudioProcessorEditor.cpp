@@ -56,8 +56,7 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
     for (auto scale : zoomScales)
         zoomBox.addItem (percentText (scale), zoomBox.getNumItems() + 1);
     content.addAndMakeVisible (zoomBox);
-    zoomBox.onChange = [this]
-    {
+    zoomBox.onChange = [this] {
         const auto index = zoomBox.getSelectedItemIndex();
         if (juce::isPositiveAndBelow (index, static_cast<int> (zoomScales.size())))
             applyZoom (zoomScales[static_cast<size_t> (index)]);
@@ -159,7 +158,7 @@ void TarveloAudioProcessorEditor::applyZoom (float scale)
     zoomScale = scale;
     showAtScale (scale);
     audioProcessor.getValueTreeState().state.setProperty (StateProperty::uiZoomPct,
-                                            static_cast<double> (juce::roundToInt (scale * 100.0f)), nullptr);
+                                                          static_cast<double> (juce::roundToInt (scale * 100.0f)), nullptr);
 
     if (ownsItsWindow())
         triggerAsyncUpdate();
@@ -267,8 +266,7 @@ void TarveloAudioProcessorEditor::layoutCentreColumn (juce::Rectangle<int> centr
     transferCurve.setBounds (centre.removeFromTop (190));
     centre.removeFromTop (8);
 
-    const auto nextRow = [&centre] (int height)
-    {
+    const auto nextRow = [&centre] (int height) {
         auto row = centre.removeFromTop (height);
         centre.removeFromTop (6);
         return row;

@@ -20,7 +20,7 @@ void measure (const float* samples, int numSamples, LevelStatistics& levels) noe
     double sum = levels.sumOfSquares;
     int i = 0;
 
-   #if TARVELO_HAS_VECTOR_TYPES
+#if TARVELO_HAS_VECTOR_TYPES
     // Eight samples at a time: their magnitudes and their squares in double.
     using Floats = float __attribute__ ((vector_size (32)));
     using Bits = std::int32_t __attribute__ ((vector_size (32)));
@@ -35,8 +35,8 @@ void measure (const float* samples, int numSamples, LevelStatistics& levels) noe
         const auto magnitude = reinterpret_cast<Floats> (reinterpret_cast<Bits> (x) & 0x7fffffff);
         peaks = peaks < magnitude ? magnitude : peaks;
 
-        const Doubles low = __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1, 2, 3), Doubles);
-        const Doubles high = __builtin_convertvector (__builtin_shufflevector (x, x, 4, 5, 6, 7), Doubles);
+        const Doubles low = __builtin_convertvector(__builtin_shufflevector (x, x, 0, 1, 2, 3), Doubles);
+        const Doubles high = __builtin_convertvector(__builtin_shufflevector (x, x, 4, 5, 6, 7), Doubles);
         sumsLow += low * low;
         sumsHigh += high * high;
     }
@@ -46,7 +46,7 @@ void measure (const float* samples, int numSamples, LevelStatistics& levels) noe
 
     for (int lane = 0; lane < 4; ++lane)
         sum += sumsLow[lane] + sumsHigh[lane];
-   #endif
+#endif
 
     for (; i < numSamples; ++i)
     {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-
 // What one block measured at the three points of the chain, for channels 0
 // and 1. Everything starts at 0 in every block.
 struct LevelStatistics
@@ -16,7 +15,7 @@ struct LevelStatistics
 
 struct ClipStatistics
 {
-    LevelStatistics levels;  // of the clip stage's output, before the ceiling
+    LevelStatistics levels; // of the clip stage's output, before the ceiling
     std::uint64_t sampleCount = 0;
 };
 

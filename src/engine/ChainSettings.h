@@ -7,8 +7,8 @@ struct TarveloParameters;
 // The parameter values one block works with, read once at its start.
 struct ChainSettings
 {
-    float inputGain = 1.0f;   // linear
-    float outputGain = 1.0f;  // linear
+    float inputGain = 1.0f;  // linear
+    float outputGain = 1.0f; // linear
     ClipStage::Settings clip;
     float ceilingDb = 0.0f;
     bool silenceBypass = false;

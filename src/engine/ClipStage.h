@@ -10,11 +10,11 @@ namespace ClipStage
 {
 struct Settings
 {
-    int mode = 0;                // ClipCurves::Mode; anything else is Classic
-    float clipGain = 1.0f;       // linear
+    int mode = 0;          // ClipCurves::Mode; anything else is Classic
+    float clipGain = 1.0f; // linear
     float saturatorPercent = 0.0f;
     bool ceilingOn = false;
-    float ceilingGain = 1.0f;    // linear
+    float ceilingGain = 1.0f; // linear
 };
 
 // Clips samples in place. The statistics, when given, gather the curve's

@@ -54,8 +54,7 @@ void OversampledClipper::process (juce::AudioBuffer<float>& buffer, int numChann
     if (numChannels <= 0 || oversampler == nullptr)
         return;
 
-    const auto clipBlock = [&clip, &statistics] (juce::dsp::AudioBlock<float>& block)
-    {
+    const auto clipBlock = [&clip, &statistics] (juce::dsp::AudioBlock<float>& block) {
         const auto length = static_cast<int> (block.getNumSamples());
 
         for (size_t channel = 0; channel < block.getNumChannels(); ++channel)

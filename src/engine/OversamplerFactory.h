@@ -10,10 +10,10 @@ namespace OversamplerFactory
 {
 struct Settings
 {
-    int stages = 4;              // number of 2x stages, 0 to 6
-    int filterType = 0;          // 0 linear-phase FIR, anything else minimum-phase IIR
+    int stages = 4;     // number of 2x stages, 0 to 6
+    int filterType = 0; // 0 linear-phase FIR, anything else minimum-phase IIR
     float cutoffPercent = 100.0f;
-    int steepness = 1;           // 0 Draft, 1 Normal, 2 Steep
+    int steepness = 1; // 0 Draft, 1 Normal, 2 Steep
 };
 
 inline constexpr int maxStages = 6;

@@ -6,7 +6,7 @@ struct TarveloParameters;
 // real-time playback or for offline rendering.
 struct OversamplingChoice
 {
-    int index = 0;            // the number of 2x stages wanted, before clamping
+    int index = 0; // the number of 2x stages wanted, before clamping
     int filterType = 0;
     float filterCutoff = 100.0f;
     int filterSteepness = 1;

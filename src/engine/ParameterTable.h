@@ -20,7 +20,7 @@ struct ParameterDefinition
     const char* id;
     const char* name;
     Kind kind;
-    float start = 0.0f;      // floats only
+    float start = 0.0f; // floats only
     float end = 0.0f;
     float step = 0.0f;
     float defaultValue = 0.0f; // real value: dB, percent, choice index, 0 or 1
@@ -32,16 +32,16 @@ struct ParameterDefinition
 namespace ParameterTable
 {
 constexpr ParameterDefinition floating (const char* id, const char* name, float start, float end, float step,
-                                  float defaultValue, const char* unit)
+                                        float defaultValue, const char* unit)
 {
     return { id, name, ParameterDefinition::Kind::floating, start, end, step, defaultValue, unit };
 }
 
 template <typename Enum, std::size_t numTexts>
 constexpr ParameterDefinition choice (const char* id, const char* name, const std::array<const char*, numTexts>& texts,
-                                Enum defaultValue)
+                                      Enum defaultValue)
 {
-    return { id,  name, ParameterDefinition::Kind::choice, 0.0f, static_cast<float> (numTexts - 1), 1.0f,
+    return { id, name, ParameterDefinition::Kind::choice, 0.0f, static_cast<float> (numTexts - 1), 1.0f,
              static_cast<float> (defaultValue), "", texts.data(), static_cast<int> (numTexts) };
 }
 

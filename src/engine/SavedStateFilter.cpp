@@ -92,7 +92,12 @@ bool isWellFormedUtf8 (const unsigned char* bytes, int length) noexcept
 {
     // Each lead byte: how many continuation bytes follow, and the range the
     // first of them must lie in.
-    struct Lead { unsigned char first, last; int extra; unsigned char low, high; };
+    struct Lead
+    {
+        unsigned char first, last;
+        int extra;
+        unsigned char low, high;
+    };
     constexpr Lead leads[] {
         { 0xc2, 0xdf, 1, 0x80, 0xbf },
         { 0xe0, 0xe0, 2, 0xa0, 0xbf }, // no overlong forms

@@ -24,7 +24,7 @@
 
 // GCC's and Clang's vector types, for the loops the auto-vectoriser leaves
 // scalar (the statistics' widening to double).
-#if defined(__GNUC__) && __has_builtin (__builtin_shufflevector) && __has_builtin (__builtin_convertvector)
+#if defined(__GNUC__) && __has_builtin(__builtin_shufflevector) && __has_builtin(__builtin_convertvector)
  #define TARVELO_HAS_VECTOR_TYPES 1
 #else
  #define TARVELO_HAS_VECTOR_TYPES 0

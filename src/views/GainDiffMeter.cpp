@@ -52,8 +52,7 @@ void GainDiffMeter::paint (juce::Graphics& g)
     barsArea.removeFromTop (barGap);
     const auto bottomBar = barsArea;
 
-    const auto drawBar = [&g] (juce::Rectangle<float> bar, float reductionDb, std::uint32_t colour)
-    {
+    const auto drawBar = [&g] (juce::Rectangle<float> bar, float reductionDb, std::uint32_t colour) {
         if (bar.isEmpty())
             return;
 

@@ -110,8 +110,7 @@ void MeterStrip::paint (juce::Graphics& g)
     maxRmsArea = rmsRow;
 
     const auto labelWidth = juce::jmin (inner.getWidth(), 58);
-    const auto drawReadout = [&] (juce::Rectangle<int> row, const juce::String& label, float heldGain)
-    {
+    const auto drawReadout = [&] (juce::Rectangle<int> row, const juce::String& label, float heldGain) {
         g.setColour (juce::Colour (Palette::textDim));
         g.drawText (label, row.removeFromLeft (labelWidth), juce::Justification::centredLeft, true);
         g.setColour (juce::Colour (Palette::textBright));
@@ -171,8 +170,7 @@ void MeterStrip::drawChannelBar (juce::Graphics& g, juce::Rectangle<float> bar, 
     const auto y0 = top + 0.2f * height;
     const auto y6 = top + 0.25f * height;
 
-    const auto fillSpan = [&] (float from, float to)
-    {
+    const auto fillSpan = [&] (float from, float to) {
         g.fillRect (bar.getX(), from, bar.getWidth(), juce::jmax (to - from, 0.0f));
     };
 

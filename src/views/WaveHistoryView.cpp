@@ -88,8 +88,7 @@ void WaveHistoryView::paint (juce::Graphics& g)
 
     const auto floorDb = halfView.getValue() > 0.5f ? halfFloorDb : fullFloorDb;
     const auto perColumn = fastScroll.getValue() > 0.5f ? framesPerColumnFast : framesPerColumn;
-    const auto heightOf = [=] (float db)
-    {
+    const auto heightOf = [=] (float db) {
         return db <= floorDb ? 0.0f : plotH * juce::jlimit (0.0f, 1.0f, (db - floorDb) / (0.0f - floorDb));
     };
 

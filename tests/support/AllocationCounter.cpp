@@ -86,10 +86,10 @@ int posix_memalign (void** result, size_t alignment, size_t size)
     noteAllocation();
 
     if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return 22;  // EINVAL
+        return 22; // EINVAL
 
     *result = __libc_memalign (alignment, size);
-    return *result != nullptr || size == 0 ? 0 : 12;  // ENOMEM
+    return *result != nullptr || size == 0 ? 0 : 12; // ENOMEM
 }
 
 void* valloc (size_t size)

@@ -12,7 +12,7 @@ namespace ProcessorTest
 struct Setting
 {
     const char* id;
-    float value;  // real value: dB, percent, choice index, or 0 and 1
+    float value; // real value: dB, percent, choice index, or 0 and 1
 };
 
 // Sets a parameter to a real value (see Setting) through the host-notifying

@@ -84,9 +84,7 @@ private:
     std::vector<std::pair<juce::String, LabelledSlider*>> labelledSliders() const
     {
         auto& e = editor;
-        return { { "inputGainControl", &e.inputGainControl },     { "clipLevelControl", &e.clipLevelControl },
-                 { "outputGainControl", &e.outputGainControl },   { "ceilingLevelControl", &e.ceilingLevelControl },
-                 { "saturatorControl", &e.saturatorControl },     { "filterCutoffControl", &e.filterCutoffControl } };
+        return { { "inputGainControl", &e.inputGainControl }, { "clipLevelControl", &e.clipLevelControl }, { "outputGainControl", &e.outputGainControl }, { "ceilingLevelControl", &e.ceilingLevelControl }, { "saturatorControl", &e.saturatorControl }, { "filterCutoffControl", &e.filterCutoffControl } };
     }
 
     LabelledSlider& labelledSlider (const juce::String& control) const

@@ -33,8 +33,8 @@ inline bool write (const juce::File& file, const juce::AudioBuffer<float>& audio
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                         static_cast<unsigned int> (audio.getNumChannels()),
-                                                                         32, {}, 0));
+                                                                          static_cast<unsigned int> (audio.getNumChannels()),
+                                                                          32, {}, 0));
     if (writer == nullptr)
     {
         stream.reset();

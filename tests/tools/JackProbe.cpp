@@ -180,13 +180,13 @@ juce::String parseOptions (const juce::StringArray& args, ProbeOptions& options)
 
         const auto& value = args[i + 1];
 
-        if (option == "--play")             options.playPath = value;
-        else if (option == "--record")      options.recordPath = value;
-        else if (option == "--to")          options.targets.addTokens (value, ",", {});
-        else if (option == "--from")        options.sources.addTokens (value, ",", {});
-        else if (option == "--tail")        options.tailSeconds = value.getDoubleValue();
-        else if (option == "--timeout")     options.timeoutSeconds = value.getDoubleValue();
-        else if (option == "--name")        options.clientName = value;
+        if (option == "--play") options.playPath = value;
+        else if (option == "--record") options.recordPath = value;
+        else if (option == "--to") options.targets.addTokens (value, ",", {});
+        else if (option == "--from") options.sources.addTokens (value, ",", {});
+        else if (option == "--tail") options.tailSeconds = value.getDoubleValue();
+        else if (option == "--timeout") options.timeoutSeconds = value.getDoubleValue();
+        else if (option == "--name") options.clientName = value;
         else return "unknown option " + option;
     }
 
@@ -244,8 +244,7 @@ juce::String connectPorts (ProbeSession& session, const ProbeOptions& options)
         connections.emplace_back (options.sources[i], jack_port_name (session.recordPorts[(size_t) i]));
 
     std::vector<bool> connected (connections.size(), false);
-    const auto connectAll = [&]
-    {
+    const auto connectAll = [&] {
         for (size_t i = 0; i < connections.size(); ++i)
         {
             const auto& [from, to] = connections[i];
@@ -290,7 +289,7 @@ juce::String playAndRecord (ProbeSession& session, double timeoutSeconds, double
 
     if (! finished)
         return "recorded " + juce::String (session.recordPosition.load()) + " of " + juce::String (length)
-             + " frames within " + juce::String (limit, 1) + " s";
+               + " frames within " + juce::String (limit, 1) + " s";
 
     return {};
 }

@@ -12,10 +12,7 @@ using namespace ProcessorTest;
 // A processor that leaves quiet material alone: base rate, Hard Clip at 0 dB.
 std::unique_ptr<TarveloAudioProcessor> makeTransparent (double sampleRate, int blockSize)
 {
-    return makePrepared (sampleRate, blockSize, { { ParamID::oversamplingRT, 0.0f },
-                                                  { ParamID::mode, 2.0f },
-                                                  { ParamID::clipLevel, 0.0f },
-                                                  { ParamID::silenceBypass, 0.0f } });
+    return makePrepared (sampleRate, blockSize, { { ParamID::oversamplingRT, 0.0f }, { ParamID::mode, 2.0f }, { ParamID::clipLevel, 0.0f }, { ParamID::silenceBypass, 0.0f } });
 }
 
 std::vector<HistoryFrame> drain (TarveloAudioProcessor& processor)
@@ -28,12 +25,15 @@ std::vector<HistoryFrame> drain (TarveloAudioProcessor& processor)
 
 TEST (AnalysisFeed, ReductionsCompareTheLouderChannels)
 {
-    struct Case { float input0, input1, clip0, clip1, reductionDb; };
+    struct Case
+    {
+        float input0, input1, clip0, clip1, reductionDb;
+    };
     const Case cases[] {
         { 1.0f, 0.0f, 0.5f, 0.0f, 6.0206f },
         { 0.2f, 1.0f, 0.5f, 0.1f, 6.0206f },
-        { 0.0f, 0.0f, 0.5f, 0.5f, 0.0f },    // -100 dB input: never negative
-        { 0.5f, 0.5f, 1.0f, 0.0f, 0.0f },    // a clip stage that adds level
+        { 0.0f, 0.0f, 0.5f, 0.5f, 0.0f }, // -100 dB input: never negative
+        { 0.5f, 0.5f, 1.0f, 0.0f, 0.0f }, // a clip stage that adds level
         { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
     };
 
@@ -54,7 +54,7 @@ TEST (AnalysisFeed, ReductionsCompareTheLouderChannels)
     statistics.clip[0].sampleCount = 400;
     EXPECT_NEAR (BlockMeasures::rmsReductionDb (statistics, 100), 6.0206f, 1.0e-4f);
 
-    statistics.clip[0].sampleCount = 0;  // nothing clipped counts as -100 dB
+    statistics.clip[0].sampleCount = 0; // nothing clipped counts as -100 dB
     EXPECT_NEAR (BlockMeasures::rmsReductionDb (statistics, 100), 100.0f - 6.0206f, 1.0e-3f);
 }
 
@@ -103,19 +103,22 @@ TEST (AnalysisFeed, MetersCarryEachBlocksPeakAndRms)
 
 TEST (AnalysisFeed, FramesGatherAboutFiveMilliseconds)
 {
-    struct Case { double sampleRate; int blockSize, blocksPerFrame; };
+    struct Case
+    {
+        double sampleRate;
+        int blockSize, blocksPerFrame;
+    };
     const Case cases[] {
-        { 44100.0, 64, 4 },     // 220 per frame: a frame at 256, the rest dropped
+        { 44100.0, 64, 4 }, // 220 per frame: a frame at 256, the rest dropped
         { 44100.0, 1024, 1 },
-        { 2000.0, 16, 1 },      // the 16-sample minimum
+        { 2000.0, 16, 1 }, // the 16-sample minimum
         { 48000.0, 100, 3 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.sampleRate);
-        auto processor = makePrepared (c.sampleRate, c.blockSize, { { ParamID::oversamplingRT, 0.0f },
-                                                                    { ParamID::mode, 2.0f } });
+        auto processor = makePrepared (c.sampleRate, c.blockSize, { { ParamID::oversamplingRT, 0.0f }, { ParamID::mode, 2.0f } });
         TarveloProcessorProbe probe { *processor };
 
         for (int block = 1; block <= c.blocksPerFrame * 3; ++block)

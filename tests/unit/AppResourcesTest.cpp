@@ -23,14 +23,18 @@ TEST (AppResources, VersionRecordCarriesTheProductIdentity)
     EXPECT_TRUE (rc.contains ("VALUE \"Translation\", 0x0409, 0x04E4"));
 
     const std::pair<const char*, const char*> strings[] {
-        { "CompanyName", "TarveloAudio" }, { "FileDescription", "Tarvelo" }, { "FileVersion", "0.1.0" },
-        { "ProductName", "Tarvelo" }, { "ProductVersion", "0.1.0" },
+        { "CompanyName", "TarveloAudio" },
+        { "FileDescription", "Tarvelo" },
+        { "FileVersion", "0.1.0" },
+        { "ProductName", "Tarvelo" },
+        { "ProductVersion", "0.1.0" },
     };
 
     for (const auto& [key, value] : strings)
     {
         const auto line = rc.fromFirstOccurrenceOf (juce::String ("VALUE \"") + key + "\",", false, false)
-                              .upToFirstOccurrenceOf ("\n", false, false).trim();
+                              .upToFirstOccurrenceOf ("\n", false, false)
+                              .trim();
         EXPECT_EQ (line, juce::String ("\"") + value + "\\0\"") << key;
     }
 
@@ -45,8 +49,7 @@ TEST (AppResources, ManifestAsksForNoElevationAndCommonControls6)
     const juce::XmlElement* level = nullptr;
     const juce::XmlElement* controls = nullptr;
 
-    std::function<void (const juce::XmlElement&)> visit = [&] (const juce::XmlElement& e)
-    {
+    std::function<void (const juce::XmlElement&)> visit = [&] (const juce::XmlElement& e) {
         if (e.hasTagName ("requestedExecutionLevel"))
             level = &e;
         if (e.hasTagName ("assemblyIdentity") && e.getStringAttribute ("name") == "Microsoft.Windows.Common-Controls")

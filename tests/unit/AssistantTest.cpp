@@ -12,10 +12,7 @@ using namespace ProcessorTest;
 // the output peak is the input peak times the output gain.
 std::unique_ptr<TarveloAudioProcessor> makeLearning (std::initializer_list<Setting> extra = {})
 {
-    auto processor = makePrepared (48000.0, 256, { { ParamID::oversamplingRT, 0.0f },
-                                                   { ParamID::mode, 2.0f },
-                                                   { ParamID::clipLevel, 0.0f },
-                                                   { ParamID::ceilingOn, 0.0f } });
+    auto processor = makePrepared (48000.0, 256, { { ParamID::oversamplingRT, 0.0f }, { ParamID::mode, 2.0f }, { ParamID::clipLevel, 0.0f }, { ParamID::ceilingOn, 0.0f } });
 
     for (const auto& setting : extra)
         set (*processor, setting.id, setting.value);
@@ -41,7 +38,12 @@ float parameter (const TarveloAudioProcessor& processor, const char* id)
 
 TEST (OutputGainAssistant, RecommendationBringsThePeakToTheTarget)
 {
-    struct Case { float peak; bool ceilingOn; float ceilingDb, recommendationDb; };
+    struct Case
+    {
+        float peak;
+        bool ceilingOn;
+        float ceilingDb, recommendationDb;
+    };
     const Case cases[] {
         { 0.5f, false, 0.0f, 6.0206f },
         { juce::Decibels::decibelsToGain (-4.0f), true, -1.0f, 3.0f },

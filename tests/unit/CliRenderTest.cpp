@@ -131,8 +131,7 @@ TEST_F (CliRender, OutputIsAlignedWithTheInputAtEveryFactor)
         {
             const auto factor = "x" + juce::String (1 << stages);
             const auto label = juce::String (filterType == 0 ? "linear-phase " : "minimum-phase ") + factor;
-            const auto report = render (request (inputPath, "out.wav", { "filterType=" + juce::String (filterType),
-                                                                         "oversamplingOffline=" + factor }));
+            const auto report = render (request (inputPath, "out.wav", { "filterType=" + juce::String (filterType), "oversamplingOffline=" + factor }));
             const auto output = read (folder.file ("out.wav"));
 
             ASSERT_EQ (output.samples.getNumSamples(), input.getNumSamples()) << label;
@@ -175,7 +174,7 @@ TEST_F (CliRender, ReadsAndWritesEachFormatInTheInputsSampleFormat)
         { "stereo24.flac", 2, 24, 48000.0, "out.flac", 24, false },
         { "mono16.flac", 1, 16, 44100.0, "out.flac", 16, false },
         { "stereo24.aiff", 2, 24, 48000.0, "out.aiff", 24, false },
-        { "float.wav", 2, 32, 48000.0, "out.flac", 24, false },   // FLAC has no float: its deepest format
+        { "float.wav", 2, 32, 48000.0, "out.flac", 24, false },    // FLAC has no float: its deepest format
         { "stereo16.flac", 2, 16, 48000.0, "out.wav", 16, false }, // the format follows OUT's extension
     };
 

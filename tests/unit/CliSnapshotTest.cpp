@@ -20,8 +20,10 @@ struct DisplayPlace
     juce::Rectangle<int> bounds;
 };
 const DisplayPlace displays[] {
-    { "inputMeter", { 10, 52, 150, 498 } },     { "outputMeter", { 800, 52, 150, 498 } },
-    { "transferCurve", { 276, 52, 408, 190 } }, { "gainDiffMeter", { 276, 250, 408, 28 } },
+    { "inputMeter", { 10, 52, 150, 498 } },
+    { "outputMeter", { 800, 52, 150, 498 } },
+    { "transferCurve", { 276, 52, 408, 190 } },
+    { "gainDiffMeter", { 276, 250, 408, 28 } },
     { "waveHistory", { 10, 560, 940, 144 } },
 };
 
@@ -69,8 +71,7 @@ void expectLayout (const juce::Image& image, float scale)
 
 int countNear (const juce::Image& image, juce::Rectangle<int> area, std::uint32_t argb)
 {
-    return PixelProbe::countPixels (image, area, [argb] (juce::Colour c)
-                                    { return PixelProbe::distance (c, juce::Colour (argb)) <= 24; });
+    return PixelProbe::countPixels (image, area, [argb] (juce::Colour c) { return PixelProbe::distance (c, juce::Colour (argb)) <= 24; });
 }
 
 TEST (CliSnapshot, WritesThePanelLayoutAtEachZoom)

@@ -63,7 +63,11 @@ double exactPro (float x, float c, float saturator)
 
 TEST (ClipCurves, CurvesGiveTheirTabulatedValues)
 {
-    struct Case { int mode; float c, saturator, x, y; };
+    struct Case
+    {
+        int mode;
+        float c, saturator, x, y;
+    };
     const Case cases[] {
         { hard, 0.5f, 0.0f, 0.8f, 0.5f },
         { hard, 0.5f, 0.0f, -0.8f, -0.5f },
@@ -76,12 +80,12 @@ TEST (ClipCurves, CurvesGiveTheirTabulatedValues)
         { pro, 1.0f, 25.0f, 1.125f, 1.01953f },
         { pro, 1.0f, 25.0f, 1.25f, 1.0f },
         { pro, 1.0f, 25.0f, 1.5f, 1.0f },
-        { pro, 1.0f, 100.0f, 1.366f, 1.0870f },   // Pro's largest excess over c
-        { pro, 2.0f, 100.0f, 2.732f, 2.1740f },   // ... which scales with c
-        { classic, 1.0e-6f, 0.0f, 0.5f, 0.0f },   // guard: silence below 1e-6
+        { pro, 1.0f, 100.0f, 1.366f, 1.0870f }, // Pro's largest excess over c
+        { pro, 2.0f, 100.0f, 2.732f, 2.1740f }, // ... which scales with c
+        { classic, 1.0e-6f, 0.0f, 0.5f, 0.0f }, // guard: silence below 1e-6
         { pro, 1.0e-6f, 25.0f, 0.5f, 0.0f },
-        { hard, 1.0e-7f, 0.0f, 0.5f, 1.0e-7f },   // Hard Clip has no guard
-        { 7, 1.0f, 0.0f, 1.0f, 0.76159f },        // unknown modes are Classic
+        { hard, 1.0e-7f, 0.0f, 0.5f, 1.0e-7f }, // Hard Clip has no guard
+        { 7, 1.0f, 0.0f, 1.0f, 0.76159f },      // unknown modes are Classic
     };
 
     for (const auto& c : cases)
@@ -95,12 +99,25 @@ TEST (ClipCurves, ClipSampleFollowsEachCurvesDoublePrecisionFormula)
 {
     // Classic's FastTanh is allowed 1e-6 * c; Pro's float smoothstep is held
     // to the same; a clamp has nothing to round.
-    struct Case { int mode; float c, saturator; };
+    struct Case
+    {
+        int mode;
+        float c, saturator;
+    };
     const Case cases[] {
-        { hard, 0.5f, 0.0f }, { hard, 1.0f, 0.0f }, { hard, 2.0e-7f, 0.0f },
-        { pro, 0.7f, 25.0f }, { pro, 1.0f, 100.0f }, { pro, 0.0316f, 3.3f }, { pro, 0.5f, 0.0f },
-        { pro, 1.0f, 1.0e-8f }, { pro, 0.25f, 150.0f },
-        { classic, 1.0f, 0.0f }, { classic, 0.0316f, 0.0f }, { classic, 2.0e-6f, 0.0f }, { classic, 3.0f, 0.0f },
+        { hard, 0.5f, 0.0f },
+        { hard, 1.0f, 0.0f },
+        { hard, 2.0e-7f, 0.0f },
+        { pro, 0.7f, 25.0f },
+        { pro, 1.0f, 100.0f },
+        { pro, 0.0316f, 3.3f },
+        { pro, 0.5f, 0.0f },
+        { pro, 1.0f, 1.0e-8f },
+        { pro, 0.25f, 150.0f },
+        { classic, 1.0f, 0.0f },
+        { classic, 0.0316f, 0.0f },
+        { classic, 2.0e-6f, 0.0f },
+        { classic, 3.0f, 0.0f },
     };
 
     auto inputs = randomSamples (20000, 3.0f, 5);
@@ -115,9 +132,9 @@ TEST (ClipCurves, ClipSampleFollowsEachCurvesDoublePrecisionFormula)
 
         for (const auto x : inputs)
         {
-            const auto exact = c.mode == hard ? exactHard (x, c.c)
-                             : c.mode == pro  ? exactPro (x, c.c, c.saturator)
-                                              : exactClassic (x, c.c);
+            const auto exact = c.mode == hard  ? exactHard (x, c.c)
+                               : c.mode == pro ? exactPro (x, c.c, c.saturator)
+                                               : exactClassic (x, c.c);
             ASSERT_NEAR (clipSample (x, c.mode, c.c, c.saturator), exact, tolerance) << "x " << x;
         }
     }
@@ -165,12 +182,25 @@ TEST (ClipStage, BlockPathAgreesWithClipSample)
 {
     // The block loop and clipSample share their curves, so every value is
     // exact; Classic is also held to 1e-6 * c of c * tanh (x / c).
-    struct Case { int mode; float c, saturator; };
+    struct Case
+    {
+        int mode;
+        float c, saturator;
+    };
     const Case cases[] {
-        { hard, 0.5f, 0.0f }, { hard, 1.0f, 0.0f }, { hard, 0.0f, 0.0f },
-        { pro, 0.7f, 25.0f }, { pro, 1.0f, 100.0f }, { pro, 0.0316f, 3.3f }, { pro, 0.5f, 0.0f },
-        { pro, 1.0f, 1.0e-8f }, { pro, 1.0e-7f, 25.0f },
-        { classic, 1.0f, 0.0f }, { classic, 0.0316f, 0.0f }, { classic, 2.0e-6f, 0.0f }, { classic, 0.0f, 0.0f },
+        { hard, 0.5f, 0.0f },
+        { hard, 1.0f, 0.0f },
+        { hard, 0.0f, 0.0f },
+        { pro, 0.7f, 25.0f },
+        { pro, 1.0f, 100.0f },
+        { pro, 0.0316f, 3.3f },
+        { pro, 0.5f, 0.0f },
+        { pro, 1.0f, 1.0e-8f },
+        { pro, 1.0e-7f, 25.0f },
+        { classic, 1.0f, 0.0f },
+        { classic, 0.0316f, 0.0f },
+        { classic, 2.0e-6f, 0.0f },
+        { classic, 0.0f, 0.0f },
         { 5, 0.5f, 0.0f },
     };
 

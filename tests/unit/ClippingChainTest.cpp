@@ -33,13 +33,7 @@ TEST (ClippingChain, AtX1TheOutputIsThePerSampleChain)
     for (const int mode : { 0, 1, 2 })
     {
         SCOPED_TRACE (testing::Message() << "mode " << mode);
-        auto processor = makePrepared (44100.0, 512, { { ParamID::oversamplingRT, 0.0f },
-                                                       { ParamID::mode, static_cast<float> (mode) },
-                                                       { ParamID::clipLevel, -1.0f },
-                                                       { ParamID::saturator, 40.0f },
-                                                       { ParamID::ceilingLevel, -2.5f },
-                                                       { ParamID::inputGain, 3.0f },
-                                                       { ParamID::outputGain, -1.5f } });
+        auto processor = makePrepared (44100.0, 512, { { ParamID::oversamplingRT, 0.0f }, { ParamID::mode, static_cast<float> (mode) }, { ParamID::clipLevel, -1.0f }, { ParamID::saturator, 40.0f }, { ParamID::ceilingLevel, -2.5f }, { ParamID::inputGain, 3.0f }, { ParamID::outputGain, -1.5f } });
         Smoother inputGain, outputGain;
         inputGain.reset (882);
         outputGain.reset (882);
@@ -105,9 +99,7 @@ TEST (ClippingChain, GainRampsRunAcrossBlocks)
 {
     // 0 dB to +6 dB at 44.1 kHz: 882 steps of a linear ramp, in 64-sample
     // blocks, on a level no curve touches.
-    auto processor = makePrepared (44100.0, 64, { { ParamID::oversamplingRT, 0.0f },
-                                                  { ParamID::mode, 2.0f },
-                                                  { ParamID::clipLevel, 0.0f } });
+    auto processor = makePrepared (44100.0, 64, { { ParamID::oversamplingRT, 0.0f }, { ParamID::mode, 2.0f }, { ParamID::clipLevel, 0.0f } });
     set (*processor, ParamID::inputGain, 6.0f);
     const auto target = juce::Decibels::decibelsToGain (6.0f);
     EXPECT_NEAR (target, 1.99526f, 1.0e-5f);
@@ -225,9 +217,7 @@ TEST (ClippingChain, SilenceBypassWaitsUntilTheFiltersHaveRunOut)
 
 TEST (ClippingChain, GainRampsAdvanceThroughBypassedBlocks)
 {
-    auto processor = makePrepared (44100.0, 1024, { { ParamID::oversamplingRT, 0.0f },
-                                                    { ParamID::mode, 2.0f },
-                                                    { ParamID::clipLevel, 0.0f } });
+    auto processor = makePrepared (44100.0, 1024, { { ParamID::oversamplingRT, 0.0f }, { ParamID::mode, 2.0f }, { ParamID::clipLevel, 0.0f } });
     set (*processor, ParamID::inputGain, 6.0f);
     auto silence = constantBlock (2, 882, 0.0f);
     process (*processor, silence);
@@ -241,9 +231,7 @@ TEST (ClippingChain, MonoLayoutMeasuresOnlyChannelZero)
 {
     for (const float oversampling : { 0.0f, 4.0f })
     {
-        auto processor = makePrepared (48000.0, 256, { { ParamID::oversamplingRT, oversampling },
-                                                       { ParamID::mode, 2.0f },
-                                                       { ParamID::clipLevel, 0.0f } }, 1);
+        auto processor = makePrepared (48000.0, 256, { { ParamID::oversamplingRT, oversampling }, { ParamID::mode, 2.0f }, { ParamID::clipLevel, 0.0f } }, 1);
         auto block = constantBlock (1, 256, 0.5f);
         process (*processor, block);
 
@@ -319,9 +307,7 @@ TEST (ClippingChain, NonFiniteInputCountsAsSilence)
                         SCOPED_TRACE (testing::Message() << "x" << (1 << static_cast<int> (oversampling)) << " filter "
                                                          << filterType << " mode " << mode << " input " << value
                                                          << (silentAround ? " in silence" : " in a sine"));
-                        auto processor = makePrepared (48000.0, blockSize, { { ParamID::oversamplingRT, oversampling },
-                                                                             { ParamID::filterType, filterType },
-                                                                             { ParamID::mode, mode } });
+                        auto processor = makePrepared (48000.0, blockSize, { { ParamID::oversamplingRT, oversampling }, { ParamID::filterType, filterType }, { ParamID::mode, mode } });
                         set (*processor, ParamID::assistant, 1.0f);
                         const auto input = sine (blockSize * 8, 0.01, 0.8f);
 

@@ -59,8 +59,7 @@ TEST (Concurrency, PublishedValuesAreSafeToReadWhileProcessing)
         if (processor->getAssistant().hasRecommendation())
             allValid &= std::abs (processor->getAssistant().recommendedGainDb()) <= 24.0f;
 
-        framesRead += processor->getAnalysisFeed().history().drain ([&allValid] (const HistoryFrame& frame)
-        {
+        framesRead += processor->getAnalysisFeed().history().drain ([&allValid] (const HistoryFrame& frame) {
             allValid &= frame.inputPeakDb >= -100.0f && frame.outputPeakDb >= -100.0f && frame.reductionDb >= 0.0f;
         });
         std::this_thread::yield();

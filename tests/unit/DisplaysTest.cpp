@@ -33,7 +33,10 @@ TEST (Displays, TickAtThirtyHertzAndSurviveDegenerateSizes)
     GainDiffMeter gainDiff { &processor.getAnalysisFeed().peakReductionDb(), &processor.getAnalysisFeed().rmsReductionDb() };
 
     const std::pair<juce::Component*, juce::Timer*> displays[] {
-        { &meter, &meter }, { &curve, &curve }, { &history, &history }, { &gainDiff, &gainDiff }
+        { &meter, &meter },
+        { &curve, &curve },
+        { &history, &history },
+        { &gainDiff, &gainDiff }
     };
     const std::pair<int, int> sizes[] { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 5, 3 }, { 3, 40 }, { 40, 3 }, { 37, 19 } };
 

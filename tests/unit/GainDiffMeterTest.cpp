@@ -31,8 +31,7 @@ struct BarCase
 // the top bar starts at y = 10 and the bottom bar 4 px below it.
 TEST_F (GainDiffMeterTest, BarsFillTheirShareOfTwentyFourDecibels)
 {
-    const BarCase cases[] { { 0.0f, 0.0f, 408, 28 },   { 6.0f, 12.0f, 408, 28 }, { 12.0f, 6.0f, 408, 28 },
-                            { 30.0f, 24.0f, 408, 28 }, { 6.0f, 3.0f, 301, 33 } };
+    const BarCase cases[] { { 0.0f, 0.0f, 408, 28 }, { 6.0f, 12.0f, 408, 28 }, { 12.0f, 6.0f, 408, 28 }, { 30.0f, 24.0f, 408, 28 }, { 6.0f, 3.0f, 301, 33 } };
 
     for (const auto& c : cases)
     {
@@ -81,8 +80,7 @@ TEST_F (GainDiffMeterTest, ReadoutShowsTheLargerReductionWithOneDecimal)
 TEST_F (GainDiffMeterTest, LowMeterDrawsNoBarsButKeepsItsTexts)
 {
     const auto image = show (12.0f, 12.0f, 408, 20);
-    const auto isBarColour = [] (juce::Colour c)
-    {
+    const auto isBarColour = [] (juce::Colour c) {
         return distance (c, juce::Colour (Palette::green)) < 40 || distance (c, juce::Colour (Palette::red)) < 40
                || c == juce::Colour (Palette::track);
     };

@@ -38,8 +38,8 @@ juce::MemoryBlock riff (const std::vector<Chunk>& chunks)
 juce::MemoryBlock wavFormat()
 {
     juce::MemoryOutputStream fmt;
-    fmt.writeShort (1);     // PCM
-    fmt.writeShort (1);     // mono
+    fmt.writeShort (1); // PCM
+    fmt.writeShort (1); // mono
     fmt.writeInt (44100);
     fmt.writeInt (88200);
     fmt.writeShort (2);
@@ -106,17 +106,21 @@ TEST (InputAudioFile, RefusesAChunkThatRunsPastTheEndButOpensACutShortRecording)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    struct Case { const char* what; juce::MemoryBlock bytes; bool opens; juce::int64 length = 4; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool opens;
+        juce::int64 length = 4;
+    };
     const Case cases[] {
         { "plain WAV", riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) } }), true },
         { "WAV cut short inside its data",
           riff ({ { "fmt ", 16, wavFormat() }, { "data", 1000000, samples (4) } }), true },
         { "cue chunk claiming 512 MiB",
-          riff ({ { "cue ", 0x20000000, samples (4) }, { "fmt ", 16, wavFormat() },
-                                       { "data", 8, samples (4) } }), false },
+          riff ({ { "cue ", 0x20000000, samples (4) }, { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) } }), false },
         { "smpl chunk after the data running past the end",
-          riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) },
-                                       { "smpl", 100000, samples (8) } }), false },
+          riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) }, { "smpl", 100000, samples (8) } }), false },
         { "WAV cut short inside a sample",
           riff ({ { "fmt ", 16, wavFormat() }, { "data", 1000000, juce::MemoryBlock (7, true) } }), true, 3 },
         { "plain AIFF", aiffWithChunk (nullptr, 0), true },

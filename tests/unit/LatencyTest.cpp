@@ -17,11 +17,7 @@ TEST (Latency, OutputIsDelayedByTheReportedLatency)
             {
                 SCOPED_TRACE (testing::Message() << "x" << (1 << index) << (filterType == 0 ? " linear" : " minimum")
                                                  << " steepness " << steepness);
-                auto processor = makePrepared (48000.0, 512, { { ParamID::oversamplingRT, static_cast<float> (index) },
-                                                               { ParamID::filterType, static_cast<float> (filterType) },
-                                                               { ParamID::filterSteepness, static_cast<float> (steepness) },
-                                                               { ParamID::mode, 2.0f },
-                                                               { ParamID::clipLevel, 0.0f } });
+                auto processor = makePrepared (48000.0, 512, { { ParamID::oversamplingRT, static_cast<float> (index) }, { ParamID::filterType, static_cast<float> (filterType) }, { ParamID::filterSteepness, static_cast<float> (steepness) }, { ParamID::mode, 2.0f }, { ParamID::clipLevel, 0.0f } });
                 const auto reported = processor->getLatencySamples();
                 const auto exact = static_cast<double> (OversamplerFactory::create (2, { index, filterType, 100.0f, steepness })
                                                             ->getLatencyInSamples());

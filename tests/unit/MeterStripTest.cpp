@@ -187,8 +187,7 @@ TEST_F (MeterStripTest, ReadoutsShowTheLargerHeldValueOfBothChannels)
 
 TEST_F (MeterStripTest, ClickOnAReadoutRowResetsAllFourHeldValues)
 {
-    const auto heldValuesAre = [this] (float value)
-    {
+    const auto heldValuesAre = [this] (float value) {
         for (const auto& channel : levels)
             if (! juce::exactlyEqual (channel.heldPeak.load(), value)
                 || ! juce::exactlyEqual (channel.heldRms.load(), value))

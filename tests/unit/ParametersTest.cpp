@@ -4,7 +4,12 @@
 
 namespace
 {
-enum class Kind { floating, choice, toggle };
+enum class Kind
+{
+    floating,
+    choice,
+    toggle
+};
 
 struct ParameterRow
 {
@@ -20,15 +25,13 @@ struct ParameterRow
 // params --json" printed when they were last changed on purpose.
 const std::vector<ParameterRow>& expectedParameters()
 {
-    static const std::vector<ParameterRow> rows = []
-    {
+    static const std::vector<ParameterRow> rows = [] {
         const auto golden = juce::JSON::parse (juce::File (TARVELO_GOLDEN_DIR).getChildFile ("parameters.json"));
         std::vector<ParameterRow> result;
 
         for (const auto& entry : *golden.getArray())
         {
-            ParameterRow row { entry["id"].toString(), entry["name"].toString(), Kind::floating, 0, 1, 1, 0,
-                               entry["unit"].toString(), {} };
+            ParameterRow row { entry["id"].toString(), entry["name"].toString(), Kind::floating, 0, 1, 1, 0, entry["unit"].toString(), {} };
             const auto kind = entry["kind"].toString();
 
             if (kind == "float")
@@ -133,11 +136,17 @@ TEST (Parameters, HostSeesSixteenInDeclaredOrderWithTheirDefinitions)
 
 TEST (Parameters, FloatsSnapToTheirStepAndShowItsDecimals)
 {
-    struct Case { const char* id; float set; float stored; const char* shown; };
+    struct Case
+    {
+        const char* id;
+        float set;
+        float stored;
+        const char* shown;
+    };
     const Case cases[] {
         { "clipLevel", -2.347f, -2.35f, "-2.35" },
         { "saturator", 33.33f, 33.3f, "33.3" },
-        { "inputGain", 30.0f, 24.0f, "24.00" },    // out of range clamps to the end
+        { "inputGain", 30.0f, 24.0f, "24.00" }, // out of range clamps to the end
         { "filterCutoff", 99.96f, 100.0f, "100.0" },
     };
 

@@ -52,7 +52,11 @@ TEST (ProcessorCore, ReportsItsIdentityToTheHost)
 TEST (ProcessorCore, AcceptsOnlyMatchingMonoOrStereoLayouts)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool accepted; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
     const Case cases[] {
         { Set::mono(), Set::mono(), true },
         { Set::stereo(), Set::stereo(), true },
@@ -82,7 +86,12 @@ TEST (ProcessorCore, AcceptsOnlyMatchingMonoOrStereoLayouts)
 
 TEST (ProcessorCore, PrepareSizesRampsAndFraming)
 {
-    struct Case { double sampleRate; int rampSteps; int samplesPerFrame; };
+    struct Case
+    {
+        double sampleRate;
+        int rampSteps;
+        int samplesPerFrame;
+    };
     const Case cases[] {
         { 44100.0, 882, 220 },
         { 48000.0, 960, 240 },

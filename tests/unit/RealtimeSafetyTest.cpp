@@ -13,7 +13,11 @@ TEST (RealtimeSafety, ProcessBlockDoesNotAllocate)
         GTEST_SKIP() << "no allocation hook in this build";
 
     using namespace ProcessorTest;
-    struct Case { float oversampling, filterType, mode; bool learn; };
+    struct Case
+    {
+        float oversampling, filterType, mode;
+        bool learn;
+    };
     const Case cases[] {
         { 4.0f, 0.0f, 1.0f, false },
         { 0.0f, 0.0f, 0.0f, true },
@@ -25,11 +29,7 @@ TEST (RealtimeSafety, ProcessBlockDoesNotAllocate)
     {
         SCOPED_TRACE (testing::Message() << "x" << (1 << static_cast<int> (c.oversampling)) << " filter " << c.filterType
                                          << " mode " << c.mode);
-        auto processor = makePrepared (44100.0, 256, { { ParamID::oversamplingRT, c.oversampling },
-                                                       { ParamID::filterType, c.filterType },
-                                                       { ParamID::mode, c.mode },
-                                                       { ParamID::assistant, c.learn ? 1.0f : 0.0f },
-                                                       { ParamID::inputGain, 6.0f } });
+        auto processor = makePrepared (44100.0, 256, { { ParamID::oversamplingRT, c.oversampling }, { ParamID::filterType, c.filterType }, { ParamID::mode, c.mode }, { ParamID::assistant, c.learn ? 1.0f : 0.0f }, { ParamID::inputGain, 6.0f } });
         // A gain ramp in flight, silent blocks, short and long blocks.
         set (*processor, ParamID::inputGain, -3.0f);
         set (*processor, ParamID::outputGain, 2.0f);

@@ -42,13 +42,21 @@ constexpr int iterationDivisor = 1;
 
 constexpr int largestBlock = 16384;
 
-enum class InputKind { noise, silence, denormal, fullScale, plus24dB, nonFinite };
+enum class InputKind
+{
+    noise,
+    silence,
+    denormal,
+    fullScale,
+    plus24dB,
+    nonFinite
+};
 
 struct SoakTotals
 {
     long blocks = 0;
     double seconds = 0.0;
-    long ceilingChecks = 0;  // calls at x1 with the ceiling on, where it is observable
+    long ceilingChecks = 0; // calls at x1 with the ceiling on, where it is observable
 };
 
 class SoakDriver
@@ -91,11 +99,11 @@ public:
             {
                 switch (kind)
                 {
-                    case InputKind::noise:     x[i] = level * gauss (random); break;
-                    case InputKind::silence:   x[i] = 0.0f; break;
-                    case InputKind::denormal:  x[i] = gauss (random) * 1.0e-40f; break;
+                    case InputKind::noise: x[i] = level * gauss (random); break;
+                    case InputKind::silence: x[i] = 0.0f; break;
+                    case InputKind::denormal: x[i] = gauss (random) * 1.0e-40f; break;
                     case InputKind::fullScale: x[i] = (i / 7) % 2 == 0 ? 1.0f : -1.0f; break;
-                    case InputKind::plus24dB:  x[i] = 15.85f * std::sin (0.05f * static_cast<float> (i)); break;
+                    case InputKind::plus24dB: x[i] = 15.85f * std::sin (0.05f * static_cast<float> (i)); break;
                     case InputKind::nonFinite: x[i] = gauss (random); break;
                 }
             }
@@ -229,7 +237,8 @@ private:
     {
         for (int channel = 0; channel < channels; ++channel)
             if (std::memcmp (region.getReadPointer (channel), input.getReadPointer (channel, start),
-                             sizeof (float) * static_cast<size_t> (region.getNumSamples())) != 0)
+                             sizeof (float) * static_cast<size_t> (region.getNumSamples()))
+                != 0)
                 return false;
 
         return true;
@@ -275,8 +284,7 @@ private:
             fault << "reduction out of range: " << peakReduction << " " << rmsReduction << "; ";
 
         // The displays' side of the history ring: every frame well formed.
-        processor->getAnalysisFeed().history().drain ([&fault, &inRange] (const HistoryFrame& frame)
-        {
+        processor->getAnalysisFeed().history().drain ([&fault, &inRange] (const HistoryFrame& frame) {
             if (! std::isfinite (frame.inputPeakDb) || ! std::isfinite (frame.outputPeakDb)
                 || frame.inputPeakDb < -100.0f || frame.outputPeakDb < -100.0f || ! inRange (frame.reductionDb))
                 fault << "history frame { " << frame.inputPeakDb << ", " << frame.outputPeakDb << ", "
@@ -308,12 +316,12 @@ int randomBlockLength (SoakDriver& driver, int preparedSize)
 {
     switch (driver.uniform (0, 19))
     {
-        case 0:  return 0;
-        case 1:  return 1;
-        case 2:  return 17;
-        case 3:  return 2027;
-        case 4:  return largestBlock;
-        case 5:  return 2 * preparedSize;
+        case 0: return 0;
+        case 1: return 1;
+        case 2: return 17;
+        case 3: return 2027;
+        case 4: return largestBlock;
+        case 5: return 2 * preparedSize;
         default: return driver.uniform (1, preparedSize);
     }
 }

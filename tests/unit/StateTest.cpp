@@ -29,10 +29,22 @@ juce::MemoryBlock savedState (TarveloAudioProcessor& processor)
 void changeEverything (TarveloAudioProcessor& processor)
 {
     const std::pair<const char*, float> changes[] {
-        { "inputGain", 5.5f }, { "clipLevel", -12.34f }, { "mode", 2.0f }, { "saturator", 71.2f },
-        { "ceilingOn", 0.0f }, { "ceilingLevel", -1.5f }, { "outputGain", -7.25f }, { "oversamplingRT", 2.0f },
-        { "oversamplingOffline", 3.0f }, { "filterType", 1.0f }, { "filterCutoff", 42.5f }, { "filterSteepness", 2.0f },
-        { "silenceBypass", 0.0f }, { "assistant", 1.0f }, { "waveHalf", 1.0f }, { "waveFast", 1.0f },
+        { "inputGain", 5.5f },
+        { "clipLevel", -12.34f },
+        { "mode", 2.0f },
+        { "saturator", 71.2f },
+        { "ceilingOn", 0.0f },
+        { "ceilingLevel", -1.5f },
+        { "outputGain", -7.25f },
+        { "oversamplingRT", 2.0f },
+        { "oversamplingOffline", 3.0f },
+        { "filterType", 1.0f },
+        { "filterCutoff", 42.5f },
+        { "filterSteepness", 2.0f },
+        { "silenceBypass", 0.0f },
+        { "assistant", 1.0f },
+        { "waveHalf", 1.0f },
+        { "waveFast", 1.0f },
     };
 
     for (const auto& [id, value] : changes)
@@ -128,7 +140,12 @@ TEST (SavedState, BadBlocksChangeNothing)
                                             + juce::String::repeatedString ("#", 30) + ">");
     std::memset (static_cast<char*> (missingContinuation.getData()) + missingContinuation.getSize() - 32, 0xc5, 30);
 
-    struct Case { const char* what; const void* data; int size; };
+    struct Case
+    {
+        const char* what;
+        const void* data;
+        int size;
+    };
     const Case cases[] {
         { "empty block", good.getData(), 0 },
         { "null pointer", nullptr, 100 },
@@ -182,23 +199,25 @@ TEST (SavedState, RestoringAndSavingAgainGivesTheSameBytes)
 // which the framework's restore sets to the parameter's default.
 TEST (SavedState, ForeignParameterXmlGivesOnlyRealValuesInRange)
 {
-    struct Case { const char* what; const char* params; std::vector<std::pair<const char*, float>> expected; };
+    struct Case
+    {
+        const char* what;
+        const char* params;
+        std::vector<std::pair<const char*, float>> expected;
+    };
     const Case cases[] {
         { "text values",
           R"(<PARAM id="clipLevel" value="loud"/><PARAM id="mode" value=""/><PARAM id="inputGain" value="12abc"/>)"
           R"(<PARAM id="outputGain" value="0x10"/><PARAM id="saturator"/>)",
-          { { "clipLevel", -3.0f }, { "mode", 1.0f }, { "inputGain", 0.0f }, { "outputGain", 0.0f },
-            { "saturator", 25.0f } } },
+          { { "clipLevel", -3.0f }, { "mode", 1.0f }, { "inputGain", 0.0f }, { "outputGain", 0.0f }, { "saturator", 25.0f } } },
         { "not finite",
           R"(<PARAM id="clipLevel" value="nan"/><PARAM id="ceilingLevel" value="NaN"/><PARAM id="inputGain" value="inf"/>)"
           R"(<PARAM id="outputGain" value="-inf"/><PARAM id="filterCutoff" value="1e999"/>)",
-          { { "clipLevel", -3.0f }, { "ceilingLevel", 0.0f }, { "inputGain", 0.0f }, { "outputGain", 0.0f },
-            { "filterCutoff", 100.0f } } },
+          { { "clipLevel", -3.0f }, { "ceilingLevel", 0.0f }, { "inputGain", 0.0f }, { "outputGain", 0.0f }, { "filterCutoff", 100.0f } } },
         { "out of range",
           R"(<PARAM id="clipLevel" value="50"/><PARAM id="inputGain" value="-1000"/><PARAM id="mode" value="7"/>)"
           R"(<PARAM id="oversamplingRT" value="-3"/><PARAM id="ceilingOn" value="1e30"/>)",
-          { { "clipLevel", 0.0f }, { "inputGain", -24.0f }, { "mode", 2.0f }, { "oversamplingRT", 0.0f },
-            { "ceilingOn", 1.0f } } },
+          { { "clipLevel", 0.0f }, { "inputGain", -24.0f }, { "mode", 2.0f }, { "oversamplingRT", 0.0f }, { "ceilingOn", 1.0f } } },
         { "unknown ids and other elements",
           R"(<PARAM id="bogus" value="1"/><PARAM id="" value="3"/><PARAM value="-20"/><OTHER id="mode" value="0"/>)"
           R"(<PARAM id="clipLevel" value="-20"><PARAM id="mode" value="0"/></PARAM><PARAM id="mode" value="2"/>)",

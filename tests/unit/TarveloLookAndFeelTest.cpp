@@ -35,8 +35,10 @@ struct ButtonCase
 TEST_F (TarveloLookAndFeelTest, ButtonBackgroundShowsToggleStateAndHoverOnlyWhenOff)
 {
     const ButtonCase cases[] {
-        { true, false, false, Palette::accent, 0xFF4899BA },  { true, true, true, Palette::accent, 0xFF4899BA },
-        { false, false, false, Palette::track, Palette::outline }, { false, true, false, 0xFF2D353D, Palette::outline },
+        { true, false, false, Palette::accent, 0xFF4899BA },
+        { true, true, true, Palette::accent, 0xFF4899BA },
+        { false, false, false, Palette::track, Palette::outline },
+        { false, true, false, 0xFF2D353D, Palette::outline },
         { false, false, true, 0xFF2D353D, Palette::outline },
     };
 
@@ -74,8 +76,7 @@ TEST_F (TarveloLookAndFeelTest, ButtonTextIsDarkOnAnOnButtonAndDimOnAnOffOne)
         EXPECT_GT (countPixels (image, inside, [&] (juce::Colour c) { return distance (c, textColour) <= 16; }), 0);
 
         // Ink only ever blends the fill toward the text colour.
-        const auto wrongWay = [&] (juce::Colour c)
-        { return isInk (c) && (c.getPerceivedBrightness() < fill.getPerceivedBrightness()) != on; };
+        const auto wrongWay = [&] (juce::Colour c) { return isInk (c) && (c.getPerceivedBrightness() < fill.getPerceivedBrightness()) != on; };
         EXPECT_EQ (countPixels (image, inside, wrongWay), 0);
 
         // The text is centred.

@@ -25,13 +25,19 @@ juce::AudioBuffer<float> shifted (const juce::AudioBuffer<float>& source, int de
 
 TEST (TestSignals, BestLagFindsAKnownDelayEitherWay)
 {
-    struct Case { int channels; int length; int delay; int maxLag; };
+    struct Case
+    {
+        int channels;
+        int length;
+        int delay;
+        int maxLag;
+    };
     const Case cases[] {
         { 1, 4000, 0, 50 },
         { 1, 4000, 37, 50 },
         { 1, 4000, -12, 50 },
-        { 2, 3000, 50, 50 },      // at the edge of the search
-        { 2, 6000, 1234, 2000 },  // far, as the host tests search
+        { 2, 3000, 50, 50 },     // at the edge of the search
+        { 2, 6000, 1234, 2000 }, // far, as the host tests search
     };
 
     for (const auto& c : cases)

@@ -81,8 +81,7 @@ TEST_F (TransferCurveViewTest, CurveFollowsTheClipFunctionOfTheCurrentSettings)
         { "clip level below the plot", ClipCurves::hardClip, -30.0f, 25.0f, false, 0.0f,
           [] (float) { return -30.0f; } },
         { "Soft Clip Pro's knee is the chain's own", ClipCurves::softClipPro, -9.0f, 60.0f, false, 0.0f,
-          [] (float u)
-          {
+          [] (float u) {
               const auto clipGain = std::pow (10.0f, -9.0f / 20.0f);
               return dB (ClipCurves::clipSample (std::pow (10.0f, u / 20.0f), ClipCurves::softClipPro, clipGain,
                                                  60.0f));

@@ -190,8 +190,7 @@ TEST_F (WaveHistoryViewTest, GridLinesMarkZeroAndMinusSixDecibels)
             const PlotGeometry otherScale (width, height, ! half);
             const auto x = plot.x + plot.width / 3;
 
-            const auto lineTouches = [&] (float y)
-            {
+            const auto lineTouches = [&] (float y) {
                 return distance (image.getPixelAt (x, (int) (y - 0.3f)), track) > 3
                        || distance (image.getPixelAt (x, (int) (y + 0.3f)), track) > 3;
             };

@@ -92,8 +92,7 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
     juce::StringArray positionals;
     auto& request = commandLine.request;
 
-    const auto read = readArguments (arguments, positionals, [&] (int& i, juce::Result& result)
-    {
+    const auto read = readArguments (arguments, positionals, [&] (int& i, juce::Result& result) {
         const auto argument = arguments[i];
         juce::String value;
 
@@ -154,8 +153,7 @@ juce::Result parseSnapshotOptions (const juce::StringArray& arguments, CommandLi
     juce::StringArray positionals;
     auto& request = commandLine.snapshot;
 
-    const auto read = readArguments (arguments, positionals, [&] (int& i, juce::Result& result)
-    {
+    const auto read = readArguments (arguments, positionals, [&] (int& i, juce::Result& result) {
         const auto argument = arguments[i];
         juce::String value;
 

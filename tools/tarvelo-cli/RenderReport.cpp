@@ -56,16 +56,16 @@ juce::var RenderReport::toVar() const
                                   { "cutoffPercent", rounded (filterCutoffPercent, 0.1) } });
 
     auto report = object ({ { "input", input },
-                     { "output", output },
-                     { "clipStage", clipStage },
-                     { "latencySamples", latencySamples },
-                     { "latencyCompensated", latencyCompensated },
-                     { "processing", realtime ? "realtime" : "offline" },
-                     { "blockSize", blockSize },
-                     { "oversampling", oversampling },
-                     { "oversamplingFactor", oversamplingFactor },
-                     { "filter", filter },
-                     { "renderSeconds", rounded (renderSeconds, 0.001) } });
+                            { "output", output },
+                            { "clipStage", clipStage },
+                            { "latencySamples", latencySamples },
+                            { "latencyCompensated", latencyCompensated },
+                            { "processing", realtime ? "realtime" : "offline" },
+                            { "blockSize", blockSize },
+                            { "oversampling", oversampling },
+                            { "oversamplingFactor", oversamplingFactor },
+                            { "filter", filter },
+                            { "renderSeconds", rounded (renderSeconds, 0.001) } });
 
     // Set "outputGain" to it and render again to bring the loudest peak to
     // the ceiling (or to 0 dBFS without it).

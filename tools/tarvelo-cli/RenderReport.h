@@ -33,7 +33,7 @@ struct RenderReport
     bool latencyCompensated = true;
     bool realtime = false;
     int blockSize = 0;
-    juce::String oversampling;      // the choice in effect, e.g. "x64"
+    juce::String oversampling; // the choice in effect, e.g. "x64"
     int oversamplingFactor = 1;
     juce::String filterType;
     juce::String filterSteepness;

@@ -5,7 +5,7 @@
 // What one render is asked to do, as the command line gave it.
 struct RenderRequest
 {
-    juce::File input;              // unused when useDemoSignal is set
+    juce::File input; // unused when useDemoSignal is set
     bool useDemoSignal = false;
     juce::File output;
     juce::StringArray assignments; // "ID=VALUE", applied in order after the state file
