@@ -53,12 +53,29 @@ tarvelo_install_packages() {
 # JUCE use the system's zlib, png, jpeg, flac and vorbis). Fetched through a
 # private sources list so the machine's apt configuration stays untouched;
 # apt checks the source index signature and dpkg-source the file checksums.
+# The Debian archive this machine's own apt configuration uses (its main
+# archive, not the security one), as apt itself reads that configuration in
+# either file format; local mirrors and proxies are honoured that way.
+# TARVELO_DEBIAN_MIRROR overrides it.
+tarvelo_debian_mirror() {
+    if [ -n "${TARVELO_DEBIAN_MIRROR:-}" ]; then echo "$TARVELO_DEBIAN_MIRROR"; return 0; fi
+    apt-cache policy 2>/dev/null | awk '
+        $1 ~ /^[0-9]+$/ && $2 ~ /^[a-z+]+:\/\// { uri = $2; next }
+        /^ +release / && uri != "" { if ($0 ~ /o=Debian,/ && $0 ~ /l=Debian,/) { print uri; exit } }
+        { uri = "" }'
+}
+
 tarvelo_fetch_juce() {
     if [ -f "$TARVELO_JUCE_DIR/.tarvelo-complete" ]; then return 0; fi
-    tarvelo_log "fetching JUCE $TARVELO_JUCE_VERSION source into $TARVELO_JUCE_DIR"
+    local mirror; mirror=$(tarvelo_debian_mirror)
+    if [ -z "$mirror" ]; then
+        tarvelo_log "no Debian archive in this machine's apt configuration to fetch JUCE from; set TARVELO_DEBIAN_MIRROR"
+        return 1
+    fi
+    tarvelo_log "fetching JUCE $TARVELO_JUCE_VERSION source from $mirror into $TARVELO_JUCE_DIR"
     local work; work=$(mktemp -d "$TARVELO_CACHE.fetch.XXXXXX" 2>/dev/null || { mkdir -p "$TARVELO_CACHE" && mktemp -d "$TARVELO_CACHE/fetch.XXXXXX"; })
     mkdir -p "$work/state/lists/partial" "$work/cache/archives/partial" "$work/dl"
-    echo 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian trixie main' > "$work/sources.list"
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main" > "$work/sources.list"
     local apt_opts=(-q -o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
                     -o "Dir::State=$work/state" -o "Dir::Cache=$work/cache" -o APT::Sandbox::User=root)
     if ! apt-get "${apt_opts[@]}" update >/dev/null \
