@@ -90,10 +90,12 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     outputGainSmoother.setTargetValue (settings.outputGain);
 
     // Silence passes untouched only once the filters hold nothing but silence.
-    const auto inputSilent = DigitalSilence::isSilent (buffer, numSamples);
+    // With the bypass off the block is not scanned, and the gate counts it as
+    // audio: switched on, the bypass then waits for the filters to run out.
+    const auto inputSilent = settings.silenceBypass && DigitalSilence::isSilent (buffer, numSamples);
     auto& silenceGate = clipper.getSilenceGate();
 
-    if (settings.silenceBypass && inputSilent && silenceGate.isDrained())
+    if (inputSilent && silenceGate.isDrained())
     {
         processSilentBlock (buffer, numSamples);
         return;

@@ -18,6 +18,25 @@ constexpr int classic = ClipCurves::softClipClassic;
 constexpr int pro = ClipCurves::softClipPro;
 constexpr int hard = ClipCurves::hardClip;
 
+// Curve settings both curve tests run through: each mode at ordinary and
+// tiny clip levels, Pro's knee from none to full; each test adds its edges.
+struct CurveSetting
+{
+    int mode;
+    float c, saturator;
+};
+
+std::vector<CurveSetting> curveSettingsWith (std::initializer_list<CurveSetting> extra)
+{
+    std::vector<CurveSetting> settings {
+        { hard, 0.5f, 0.0f },      { hard, 1.0f, 0.0f },       { pro, 0.7f, 25.0f },     { pro, 1.0f, 100.0f },
+        { pro, 0.0316f, 3.3f },    { pro, 0.5f, 0.0f },        { pro, 1.0f, 1.0e-8f },   { classic, 1.0f, 0.0f },
+        { classic, 0.0316f, 0.0f }, { classic, 2.0e-6f, 0.0f },
+    };
+    settings.insert (settings.end(), extra);
+    return settings;
+}
+
 std::vector<float> randomSamples (int count, float range, unsigned seed)
 {
     std::mt19937 random (seed);
@@ -99,26 +118,7 @@ TEST (ClipCurves, ClipSampleFollowsEachCurvesDoublePrecisionFormula)
 {
     // Classic's FastTanh is allowed 1e-6 * c; Pro's float smoothstep is held
     // to the same; a clamp has nothing to round.
-    struct Case
-    {
-        int mode;
-        float c, saturator;
-    };
-    const Case cases[] {
-        { hard, 0.5f, 0.0f },
-        { hard, 1.0f, 0.0f },
-        { hard, 2.0e-7f, 0.0f },
-        { pro, 0.7f, 25.0f },
-        { pro, 1.0f, 100.0f },
-        { pro, 0.0316f, 3.3f },
-        { pro, 0.5f, 0.0f },
-        { pro, 1.0f, 1.0e-8f },
-        { pro, 0.25f, 150.0f },
-        { classic, 1.0f, 0.0f },
-        { classic, 0.0316f, 0.0f },
-        { classic, 2.0e-6f, 0.0f },
-        { classic, 3.0f, 0.0f },
-    };
+    const auto cases = curveSettingsWith ({ { hard, 2.0e-7f, 0.0f }, { pro, 0.25f, 150.0f }, { classic, 3.0f, 0.0f } });
 
     auto inputs = randomSamples (20000, 3.0f, 5);
     const auto quiet = randomSamples (2000, 0.05f, 6);
@@ -182,27 +182,8 @@ TEST (ClipStage, BlockPathAgreesWithClipSample)
 {
     // The block loop and clipSample share their curves, so every value is
     // exact; Classic is also held to 1e-6 * c of c * tanh (x / c).
-    struct Case
-    {
-        int mode;
-        float c, saturator;
-    };
-    const Case cases[] {
-        { hard, 0.5f, 0.0f },
-        { hard, 1.0f, 0.0f },
-        { hard, 0.0f, 0.0f },
-        { pro, 0.7f, 25.0f },
-        { pro, 1.0f, 100.0f },
-        { pro, 0.0316f, 3.3f },
-        { pro, 0.5f, 0.0f },
-        { pro, 1.0f, 1.0e-8f },
-        { pro, 1.0e-7f, 25.0f },
-        { classic, 1.0f, 0.0f },
-        { classic, 0.0316f, 0.0f },
-        { classic, 2.0e-6f, 0.0f },
-        { classic, 0.0f, 0.0f },
-        { 5, 0.5f, 0.0f },
-    };
+    const auto cases = curveSettingsWith ({ { hard, 0.0f, 0.0f }, { pro, 1.0e-7f, 25.0f }, { classic, 0.0f, 0.0f },
+                                            { 5, 0.5f, 0.0f } });
 
     auto input = randomSamples (4099, 3.0f, 3);
     input.insert (input.end(), { 0.0f, -0.0f, 0.7f, -0.7f, 0.525f, 0.875f, 1.0f, 2.0f, 1.0e30f, -1.0e30f });
