@@ -43,7 +43,7 @@ void processBlockAgainstRoundTrip (benchmark::State& state, int oversamplingInde
     OversamplerFactory::Settings settings;
     settings.stages = oversamplingIndex;
     settings.filterType = filterType;
-    auto oversampler = OversamplerFactory::create (2, settings);
+    auto oversampler = OversamplerFactory::createFrameworkReference (2, settings);
 
     if (oversamplingIndex > 0)
         oversampler->initProcessing (BenchProcessor::blockSize);

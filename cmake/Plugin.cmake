@@ -36,6 +36,14 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         "${CMAKE_SOURCE_DIR}/src/engine/ClipStage.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/GainStage.cpp"
         PROPERTIES COMPILE_OPTIONS -fno-trapping-math)
+    # The half-band filters add and multiply in exactly the order written,
+    # never fused, so every vector build gives the bits of the plain sums.
+    # Their wide vector types never cross a call, so GCC's note on how such
+    # arguments are passed does not apply.
+    set_source_files_properties(
+        "${CMAKE_SOURCE_DIR}/src/engine/HalfBandKernels.cpp"
+        "${CMAKE_SOURCE_DIR}/src/engine/HalfBandIirStage.cpp"
+        PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi")
 endif()
 
 target_compile_definitions(Tarvelo

@@ -17,8 +17,7 @@ void OversampledClipper::build (const OversamplingChoice& choice, int numChannel
 
     oversampler = OversamplerFactory::create (numChannels, settings);
 
-    if (settings.stages > 0)
-        oversampler->initProcessing (static_cast<size_t> (maximumBlockSize));
+    oversampler->initProcessing (static_cast<size_t> (maximumBlockSize));
 
     built = { settings.stages, settings.filterType, settings.cutoffPercent, settings.steepness };
     silenceGate.reset (SilenceGate::memoryLengthFor (oversampler->getLatencyInSamples()));

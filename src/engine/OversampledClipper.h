@@ -6,6 +6,7 @@
 
 #include "engine/BlockStatistics.h"
 #include "engine/ClipStage.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/OversamplingChoice.h"
 #include "engine/SilenceGate.h"
 
@@ -39,14 +40,14 @@ public:
 
     // What the filters were built for (index -1 before the first build).
     const OversamplingChoice& getBuiltChoice() const noexcept { return built; }
-    const juce::dsp::Oversampling<float>* getOversampler() const noexcept { return oversampler.get(); }
+    const HalfBandOversampler* getOversampler() const noexcept { return oversampler.get(); }
 
     SilenceGate& getSilenceGate() noexcept { return silenceGate; }
     const SilenceGate& getSilenceGate() const noexcept { return silenceGate; }
 
 private:
     int maximumBlockSize = 512;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<HalfBandOversampler> oversampler;
     OversamplingChoice built { -1, -1, -1.0f, -1 };
     SilenceGate silenceGate;
 };

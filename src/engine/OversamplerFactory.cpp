@@ -24,21 +24,17 @@ float equirippleStopbandDb (float transitionWidth, float stopbandDb) noexcept
     return stopbandDb < orderZeroFromDb ? stopbandDb : orderZeroFromDb - 0.5f;
 }
 
-std::unique_ptr<juce::dsp::Oversampling<float>> create (int numChannels, const Settings& settings)
+Cascade cascadeFor (const Settings& settings) noexcept
 {
-    using Oversampling = juce::dsp::Oversampling<float>;
+    Cascade cascade;
+    cascade.numStages = juce::jlimit (0, maxStages, settings.stages);
+    cascade.minimumPhase = settings.filterType != 0;
 
-    const auto stages = juce::jlimit (0, maxStages, settings.stages);
     const auto steepness = juce::jlimit (0, 2, settings.steepness);
-    const auto filter = settings.filterType != 0 ? Oversampling::filterHalfBandPolyphaseIIR
-                                                 : Oversampling::filterHalfBandFIREquiripple;
     const auto upWidth = upTransitionWidth (settings.cutoffPercent);
     const auto downWidth = downTransitionWidth (settings.cutoffPercent);
 
-    auto oversampler = std::make_unique<Oversampling> (static_cast<size_t> (juce::jmax (1, numChannels)));
-    oversampler->clearOversamplingStages();
-
-    for (int i = 0; i < stages; ++i)
+    for (int i = 0; i < cascade.numStages; ++i)
     {
         // The first stage runs at the base rate and gets half the width.
         const auto widthScale = i == 0 ? 0.5f : 1.0f;
@@ -47,22 +43,53 @@ std::unique_ptr<juce::dsp::Oversampling<float>> create (int numChannels, const S
         auto upDb = stopbandUpBaseDb[steepness] + step;
         auto downDb = stopbandDownBaseDb[steepness] + step;
 
-        if (filter == Oversampling::filterHalfBandFIREquiripple)
+        if (! cascade.minimumPhase)
         {
             upDb = equirippleStopbandDb (upWidth * widthScale, upDb);
             downDb = equirippleStopbandDb (downWidth * widthScale, downDb);
         }
 
-        oversampler->addOversamplingStage (filter, upWidth * widthScale, upDb, downWidth * widthScale, downDb);
+        cascade.stages[static_cast<size_t> (i)] = { upWidth * widthScale, upDb, downWidth * widthScale, downDb };
+    }
+
+    return cascade;
+}
+
+std::unique_ptr<HalfBandOversampler> create (int numChannels, const Settings& settings)
+{
+    const auto cascade = cascadeFor (settings);
+    auto oversampler = std::make_unique<HalfBandOversampler> (numChannels);
+
+    for (int i = 0; i < cascade.numStages; ++i)
+    {
+        const auto& stage = cascade.stages[static_cast<size_t> (i)];
+
+        if (cascade.minimumPhase)
+            oversampler->addMinimumPhaseStage (stage.upTransitionWidth, stage.upStopbandDb, stage.downTransitionWidth, stage.downStopbandDb);
+        else
+            oversampler->addLinearPhaseStage (stage.upTransitionWidth, stage.upStopbandDb, stage.downTransitionWidth, stage.downStopbandDb);
     }
 
     return oversampler;
 }
 
-int latencyInSamples (const juce::dsp::Oversampling<float>& oversampler) noexcept
+std::unique_ptr<juce::dsp::Oversampling<float>> createFrameworkReference (int numChannels, const Settings& settings)
 {
-    // The linear-phase cascade delays by its fractional latency rounded to the
-    // nearest sample; truncating would misalign tracks by one sample.
-    return juce::roundToInt (oversampler.getLatencyInSamples());
+    using Oversampling = juce::dsp::Oversampling<float>;
+
+    const auto cascade = cascadeFor (settings);
+    const auto filter = cascade.minimumPhase ? Oversampling::filterHalfBandPolyphaseIIR
+                                             : Oversampling::filterHalfBandFIREquiripple;
+
+    auto oversampler = std::make_unique<Oversampling> (static_cast<size_t> (juce::jmax (1, numChannels)));
+    oversampler->clearOversamplingStages();
+
+    for (int i = 0; i < cascade.numStages; ++i)
+    {
+        const auto& stage = cascade.stages[static_cast<size_t> (i)];
+        oversampler->addOversamplingStage (filter, stage.upTransitionWidth, stage.upStopbandDb, stage.downTransitionWidth, stage.downStopbandDb);
+    }
+
+    return oversampler;
 }
 } // namespace OversamplerFactory

@@ -2,7 +2,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <memory>
+
+#include "engine/HalfBandOversampler.h"
 
 // Builds the cascade of 2x half-band stages the clip stage runs inside.
 // Kept apart from the processor so the configuration can be checked directly.
@@ -31,10 +34,37 @@ float downTransitionWidth (float cutoffPercent) noexcept;
 // or less deep where the framework's design could not build a filter from it.
 float equirippleStopbandDb (float transitionWidth, float stopbandDb) noexcept;
 
-// A new oversampler with exactly settings.stages stages (none for x1), not yet
-// prepared. Stage counts and steepness are clamped to their ranges.
-std::unique_ptr<juce::dsp::Oversampling<float>> create (int numChannels, const Settings& settings);
+// One 2x stage's filter designs, first stage (base rate) first.
+struct StageDesign
+{
+    float upTransitionWidth, upStopbandDb, downTransitionWidth, downStopbandDb;
+};
+
+struct Cascade
+{
+    bool minimumPhase = false;
+    int numStages = 0;
+    std::array<StageDesign, maxStages> stages {};
+};
+
+// The stages settings ask for. Stage counts and steepness are clamped to
+// their ranges.
+Cascade cascadeFor (const Settings& settings) noexcept;
+
+// The oversampler the clip stage runs inside, with exactly settings.stages
+// stages (none for x1), not yet prepared.
+std::unique_ptr<HalfBandOversampler> create (int numChannels, const Settings& settings);
+
+// The framework's oversampler built with the same stages: the reference the
+// project's own is measured and checked against.
+std::unique_ptr<juce::dsp::Oversampling<float>> createFrameworkReference (int numChannels, const Settings& settings);
 
 // The whole-sample delay of the cascade as hosts should compensate it.
-int latencyInSamples (const juce::dsp::Oversampling<float>& oversampler) noexcept;
+template <typename Oversampler>
+int latencyInSamples (const Oversampler& oversampler) noexcept
+{
+    // The linear-phase cascade delays by its fractional latency rounded to the
+    // nearest sample; truncating would misalign tracks by one sample.
+    return juce::roundToInt (oversampler.getLatencyInSamples());
+}
 } // namespace OversamplerFactory

@@ -16,7 +16,7 @@ struct TarveloProcessorProbe
     int builtFilterType() const { return processor.getClipper().getBuiltChoice().filterType; }
     float builtFilterCutoff() const { return processor.getClipper().getBuiltChoice().filterCutoff; }
     int builtFilterSteepness() const { return processor.getClipper().getBuiltChoice().filterSteepness; }
-    const juce::dsp::Oversampling<float>* oversampler() const { return processor.getClipper().getOversampler(); }
+    const HalfBandOversampler* oversampler() const { return processor.getClipper().getOversampler(); }
     float learnedPeak() const { return processor.getAssistant().getLearnedPeak(); }
     bool assistantWasOn() const { return processor.getAssistant().wasOnInLastBlock(); }
     bool silenceGateDrained() const { return processor.getClipper().getSilenceGate().isDrained(); }

@@ -11,7 +11,7 @@ namespace
 {
 using namespace ProcessorTest;
 
-std::unique_ptr<juce::dsp::Oversampling<float>> makeCascade (int stages, int filterType, int steepness = 1)
+std::unique_ptr<HalfBandOversampler> makeCascade (int stages, int filterType, int steepness = 1)
 {
     OversamplerFactory::Settings settings;
     settings.stages = stages;
@@ -21,7 +21,7 @@ std::unique_ptr<juce::dsp::Oversampling<float>> makeCascade (int stages, int fil
 }
 
 // The round trip's response to an impulse, at the base rate.
-std::vector<float> impulseResponse (juce::dsp::Oversampling<float>& cascade, int length)
+std::vector<float> impulseResponse (HalfBandOversampler& cascade, int length)
 {
     constexpr int blockSize = 64;
     cascade.initProcessing (blockSize);
