@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "AliasingReport.h"
+#include "ArithmeticLimit.h"
 #include "ProcessBlockBench.h"
 #include "ReliabilityBench.h"
 
@@ -90,12 +91,16 @@ int main (int argc, char** argv)
 
     ProcessBlockBench::registerAll();
     ReliabilityBench::registerAll();
+    ArithmeticLimit::registerAll();
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
 
     std::cout << "\nCPU seconds per second of stereo 48 kHz audio, 512-sample blocks (ratio to the round trip):\n";
     ProcessBlockBench::printCostTable (reporter.medianCounters(), std::cout);
+
+    std::cout << "\nArithmetic limit of the linear-phase filters:\n";
+    ArithmeticLimit::printSummary (reporter.medianCounters(), std::cout);
 
     std::cout << "\nCPU seconds per second of audio on denormal-range input against normal input, Silence Bypass off:\n";
     ReliabilityBench::printTables (reporter.medianCounters(), std::cout);

@@ -4,6 +4,7 @@
 
 #include "BenchProcessor.h"
 #include "engine/ClipStage.h"
+#include "engine/HalfBandKernels.h"
 #include "engine/OversamplerFactory.h"
 
 #include <cmath>
@@ -43,33 +44,39 @@ void processBlockAgainstRoundTrip (benchmark::State& state, int oversamplingInde
     OversamplerFactory::Settings settings;
     settings.stages = oversamplingIndex;
     settings.filterType = filterType;
-    auto oversampler = OversamplerFactory::createFrameworkReference (2, settings);
+    auto framework = OversamplerFactory::createFrameworkReference (2, settings);
+    auto own = OversamplerFactory::create (2, settings);
 
     if (oversamplingIndex > 0)
-        oversampler->initProcessing (BenchProcessor::blockSize);
+        framework->initProcessing (BenchProcessor::blockSize);
+
+    own->initProcessing (BenchProcessor::blockSize);
 
     const auto source = makeSource();
     juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
     juce::MidiBuffer midi;
-    double processSeconds = 0.0, roundTripSeconds = 0.0;
+    double processSeconds = 0.0, frameworkSeconds = 0.0, ownSeconds = 0.0;
+
+    // Up and down with nothing between, timed on the thread's CPU clock.
+    const auto roundTrip = [&buffer, &source] (auto& oversampler, double& seconds) {
+        buffer.makeCopyOf (source, true);
+        const auto start = threadCpuSeconds();
+        juce::dsp::AudioBlock<float> block (buffer);
+        oversampler.processSamplesUp (block);
+        oversampler.processSamplesDown (block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        seconds += threadCpuSeconds() - start;
+    };
 
     for (auto _ : state)
     {
-        buffer.makeCopyOf (source, true);
-        auto start = threadCpuSeconds();
-
         if (oversamplingIndex > 0)
-        {
-            juce::dsp::AudioBlock<float> block (buffer);
-            oversampler->processSamplesUp (block);
-            oversampler->processSamplesDown (block);
-        }
+            roundTrip (*framework, frameworkSeconds);
 
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        roundTripSeconds += threadCpuSeconds() - start;
+        roundTrip (*own, ownSeconds);
 
         buffer.makeCopyOf (source, true);
-        start = threadCpuSeconds();
+        const auto start = threadCpuSeconds();
         processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         processSeconds += threadCpuSeconds() - start;
@@ -77,8 +84,10 @@ void processBlockAgainstRoundTrip (benchmark::State& state, int oversamplingInde
 
     const auto audioSeconds = blockSeconds * static_cast<double> (state.iterations());
     state.counters[ProcessBlockBench::processCounter] = processSeconds / audioSeconds;
-    state.counters[ProcessBlockBench::roundTripCounter] = roundTripSeconds / audioSeconds;
-    state.counters[ProcessBlockBench::ratioCounter] = oversamplingIndex > 0 ? processSeconds / roundTripSeconds : 0.0;
+    state.counters[ProcessBlockBench::roundTripCounter] = frameworkSeconds / audioSeconds;
+    state.counters[ProcessBlockBench::ownRoundTripCounter] = ownSeconds / audioSeconds;
+    state.counters[ProcessBlockBench::ratioCounter] = oversamplingIndex > 0 ? processSeconds / frameworkSeconds : 0.0;
+    state.counters[ProcessBlockBench::ownRatioCounter] = oversamplingIndex > 0 ? ownSeconds / frameworkSeconds : 0.0;
 }
 
 // The clip stage alone over one x64 block's worth of samples.
@@ -108,16 +117,16 @@ void clipStage (benchmark::State& state, int mode, bool withStatistics)
     state.SetItemsProcessed (state.iterations() * static_cast<int64_t> (samples.size()));
 }
 
+} // namespace
+
+namespace ProcessBlockBench
+{
 std::string costName (int oversamplingIndex, int filterType, int mode)
 {
     return "Cost/x" + std::to_string (1 << oversamplingIndex) + "/" + BenchProcessor::familyName (filterType)
            + "/" + BenchProcessor::modeName (mode);
 }
 
-} // namespace
-
-namespace ProcessBlockBench
-{
 void registerAll()
 {
     for (int mode = 0; mode < 3; ++mode)
@@ -140,13 +149,14 @@ void registerAll()
 
 void printCostTable (const std::map<std::string, std::map<std::string, double>>& costs, std::ostream& out)
 {
-    out << "\n| oversampling | filters | round trip | Classic | Pro | Hard |\n"
-        << "|---|---|---|---|---|---|\n";
+    out << "\nHalf-band filters built for: " << HalfBandKernels::forThisMachine().name << '\n'
+        << "\n| oversampling | filters | framework round trip | own round trip | Classic | Pro | Hard |\n"
+        << "|---|---|---|---|---|---|---|\n";
 
     for (int family = 0; family < 2; ++family)
         for (int index = 0; index < numOversamplingChoices; ++index)
         {
-            std::string roundTrip = "-", cells;
+            std::string roundTrip = "-", ownRoundTrip = "-", cells;
 
             for (int mode = 0; mode < 3; ++mode)
             {
@@ -161,7 +171,13 @@ void printCostTable (const std::map<std::string, std::map<std::string, double>>&
                 auto counters = found->second;
 
                 if (roundTrip == "-")
+                {
                     roundTrip = formatted (counters[roundTripCounter], 5);
+                    ownRoundTrip = formatted (counters[ownRoundTripCounter], 5);
+
+                    if (index > 0)
+                        ownRoundTrip += " (" + formatted (counters[ownRatioCounter], 2) + "x)";
+                }
 
                 cells += " " + formatted (counters[processCounter], 5);
 
@@ -171,8 +187,8 @@ void printCostTable (const std::map<std::string, std::map<std::string, double>>&
                 cells += " |";
             }
 
-            out << "| x" << (1 << index) << " | " << BenchProcessor::familyName (family) << " | " << roundTrip << " |"
-                << cells << '\n';
+            out << "| x" << (1 << index) << " | " << BenchProcessor::familyName (family) << " | " << roundTrip << " | "
+                << ownRoundTrip << " |" << cells << '\n';
         }
 }
 } // namespace ProcessBlockBench

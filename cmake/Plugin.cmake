@@ -29,13 +29,15 @@ target_include_directories(Tarvelo PUBLIC "${CMAKE_SOURCE_DIR}/src")
 # GCC only vectorises the per-sample loops of the clip and gain stages and the
 # block statistics (their selects, divisions and maxima) when it may assume
 # floating-point operations do not trap. Results stay IEEE (this is not
-# fast-math); only the exception flags, which nothing reads, may differ.
+# fast-math); only the exception flags, which nothing reads, may differ. They
+# are built without fused multiply-adds, so their wider builds give the same
+# values as the baseline one.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set_source_files_properties(
         "${CMAKE_SOURCE_DIR}/src/engine/BlockStatistics.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/ClipStage.cpp"
         "${CMAKE_SOURCE_DIR}/src/engine/GainStage.cpp"
-        PROPERTIES COMPILE_OPTIONS -fno-trapping-math)
+        PROPERTIES COMPILE_OPTIONS "-fno-trapping-math;-ffp-contract=off")
     # The half-band filters add and multiply in exactly the order written,
     # never fused, so every vector build gives the bits of the plain sums.
     # Their wide vector types never cross a call, so GCC's note on how such

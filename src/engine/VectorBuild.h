@@ -1,13 +1,15 @@
 #pragma once
 
-// The per-sample loops of the clip stage get an AVX2 build beside the
-// baseline one where the compiler can pick between them at load time; both
-// give the same values, since vector width does not change IEEE results.
+// The per-sample loops of the clip stage get AVX-512 and AVX2 builds beside
+// the baseline one where the compiler can pick between them at load time; all
+// give the same values, since vector width does not change IEEE results (the
+// files that use this are built without fused multiply-adds, which the
+// AVX-512 build could otherwise bring).
 // Sanitizer builds keep one version: the load-time choice runs before the
 // sanitizer's runtime is ready.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
     && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
- #define TARVELO_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+ #define TARVELO_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 #else
  #define TARVELO_VECTOR_CLONES
 #endif
