@@ -6,6 +6,7 @@
 #include "engine/ClipStage.h"
 #include "engine/HalfBandKernels.h"
 #include "engine/OversamplerFactory.h"
+#include "support/FrameworkOversampler.h"
 
 #include <cmath>
 #include <random>
@@ -44,13 +45,14 @@ void processBlockAgainstRoundTrip (benchmark::State& state, int oversamplingInde
     OversamplerFactory::Settings settings;
     settings.stages = oversamplingIndex;
     settings.filterType = filterType;
-    auto framework = OversamplerFactory::createFrameworkReference (2, settings);
+    auto framework = FrameworkOversampler::create (2, settings);
     auto own = OversamplerFactory::create (2, settings);
 
     if (oversamplingIndex > 0)
+    {
         framework->initProcessing (BenchProcessor::blockSize);
-
-    own->initProcessing (BenchProcessor::blockSize);
+        own->initProcessing (BenchProcessor::blockSize);
+    }
 
     const auto source = makeSource();
     juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
@@ -71,9 +73,10 @@ void processBlockAgainstRoundTrip (benchmark::State& state, int oversamplingInde
     for (auto _ : state)
     {
         if (oversamplingIndex > 0)
+        {
             roundTrip (*framework, frameworkSeconds);
-
-        roundTrip (*own, ownSeconds);
+            roundTrip (*own, ownSeconds);
+        }
 
         buffer.makeCopyOf (source, true);
         const auto start = threadCpuSeconds();
@@ -170,13 +173,12 @@ void printCostTable (const std::map<std::string, std::map<std::string, double>>&
 
                 auto counters = found->second;
 
-                if (roundTrip == "-")
+                // At x1 there are no filters: the clip stage runs at the base rate.
+                if (roundTrip == "-" && index > 0)
                 {
                     roundTrip = formatted (counters[roundTripCounter], 5);
-                    ownRoundTrip = formatted (counters[ownRoundTripCounter], 5);
-
-                    if (index > 0)
-                        ownRoundTrip += " (" + formatted (counters[ownRatioCounter], 2) + "x)";
+                    ownRoundTrip = formatted (counters[ownRoundTripCounter], 5) + " ("
+                                   + formatted (counters[ownRatioCounter], 2) + "x)";
                 }
 
                 cells += " " + formatted (counters[processCounter], 5);

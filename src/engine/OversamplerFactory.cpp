@@ -73,23 +73,4 @@ std::unique_ptr<HalfBandOversampler> create (int numChannels, const Settings& se
     return oversampler;
 }
 
-std::unique_ptr<juce::dsp::Oversampling<float>> createFrameworkReference (int numChannels, const Settings& settings)
-{
-    using Oversampling = juce::dsp::Oversampling<float>;
-
-    const auto cascade = cascadeFor (settings);
-    const auto filter = cascade.minimumPhase ? Oversampling::filterHalfBandPolyphaseIIR
-                                             : Oversampling::filterHalfBandFIREquiripple;
-
-    auto oversampler = std::make_unique<Oversampling> (static_cast<size_t> (juce::jmax (1, numChannels)));
-    oversampler->clearOversamplingStages();
-
-    for (int i = 0; i < cascade.numStages; ++i)
-    {
-        const auto& stage = cascade.stages[static_cast<size_t> (i)];
-        oversampler->addOversamplingStage (filter, stage.upTransitionWidth, stage.upStopbandDb, stage.downTransitionWidth, stage.downStopbandDb);
-    }
-
-    return oversampler;
-}
 } // namespace OversamplerFactory

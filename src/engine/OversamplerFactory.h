@@ -55,10 +55,6 @@ Cascade cascadeFor (const Settings& settings) noexcept;
 // stages (none for x1), not yet prepared.
 std::unique_ptr<HalfBandOversampler> create (int numChannels, const Settings& settings);
 
-// The framework's oversampler built with the same stages: the reference the
-// project's own is measured and checked against.
-std::unique_ptr<juce::dsp::Oversampling<float>> createFrameworkReference (int numChannels, const Settings& settings);
-
 // The whole-sample delay of the cascade as hosts should compensate it.
 template <typename Oversampler>
 int latencyInSamples (const Oversampler& oversampler) noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/HalfBandKernels.h"
 #include "engine/OversamplerFactory.h"
+#include "support/FrameworkOversampler.h"
 #include "support/TestSignals.h"
 
 #include <cmath>
@@ -70,7 +71,7 @@ TEST (HalfBandOversampler, MatchesTheFrameworksOversamplerForEveryConfiguration)
                                                          << cutoff);
                         const OversamplerFactory::Settings settings { stages, filterType, cutoff, steepness };
                         auto own = OversamplerFactory::create (numChannels, settings);
-                        auto reference = OversamplerFactory::createFrameworkReference (numChannels, settings);
+                        auto reference = FrameworkOversampler::create (numChannels, settings);
                         const auto tolerance = filterType == 0 ? 1.0e-6f : 2.0e-6f;
 
                         EXPECT_EQ (own->getLatencyInSamples(), reference->getLatencyInSamples());
