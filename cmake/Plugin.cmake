@@ -60,7 +60,8 @@ target_compile_definitions(Tarvelo
         JUCE_USE_OGGVORBIS=1
         # Debian's JUCE defines a fallback URI before the generated LV2
         # defines are read; give it the real one.
-        JucePlugin_LV2URI="${TARVELO_LV2_URI}")
+        JucePlugin_LV2URI="${TARVELO_LV2_URI}"
+        TARVELO_JUCE_PACKAGE="${TARVELO_JUCE_PACKAGE}")
 
 target_link_libraries(Tarvelo
     PRIVATE
@@ -79,3 +80,10 @@ function(tarvelo_link_shared_code target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Tarvelo,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Tarvelo,COMPILE_DEFINITIONS>)
 endfunction()
+
+# The standalone app is the framework's with a window of the project's own
+# (src/app), whose Options menu also has an About box.
+target_sources(Tarvelo_Standalone PRIVATE
+    "${CMAKE_SOURCE_DIR}/src/app/TarveloStandaloneApp.cpp"
+    "${CMAKE_SOURCE_DIR}/src/app/TarveloStandaloneWindow.cpp")
+target_compile_definitions(Tarvelo_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)

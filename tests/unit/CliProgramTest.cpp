@@ -161,4 +161,19 @@ TEST_F (CliProgram, ParamsListsEveryParameterAsJson)
     ASSERT_TRUE (parameters.isArray()) << run.output;
     EXPECT_EQ (parameters.size(), 16);
 }
+
+TEST_F (CliProgram, VersionNamesTheProductAndTheFrameworkSource)
+{
+    const auto run = runProgram ({ "--version" }, juce::ChildProcess::wantStdOut);
+    const juce::String package (TARVELO_JUCE_PACKAGE);
+
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_TRUE (run.output.startsWith (juce::String ("tarvelo-cli ") + JucePlugin_VersionString + ", JUCE 8.0.")) << run.output;
+
+    // Built from Debian's source package, whose exact version is recorded.
+    if (package.isNotEmpty())
+    {
+        EXPECT_TRUE (run.output.contains ("(Debian source package juce " + package + ")")) << run.output;
+    }
+}
 } // namespace

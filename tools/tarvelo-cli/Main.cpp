@@ -1,4 +1,5 @@
 #include "engine/TarveloAudioProcessor.h"
+#include "shared/BuildInfo.h"
 #include "tarvelo-cli/CommandLine.h"
 #include "tarvelo-cli/ParameterCatalogue.h"
 #include "tarvelo-cli/ProgressBar.h"
@@ -79,7 +80,7 @@ int main (int argc, char* argv[])
             return arguments.isEmpty() ? 2 : 0;
 
         case CommandLine::Command::version:
-            printLine (stdout, "tarvelo-cli " + juce::String (JucePlugin_VersionString));
+            printLine (stdout, BuildInfo::versionLine ("tarvelo-cli"));
             return 0;
 
         case CommandLine::Command::params:
