@@ -5,8 +5,31 @@
 
 TARVELO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 TARVELO_CACHE=${TARVELO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvelo}
-TARVELO_JUCE_VERSION=8.0.6+ds-2
-TARVELO_JUCE_DIR="$TARVELO_CACHE/juce-$TARVELO_JUCE_VERSION"
+# The framework: the newest JUCE 8.0.x source package Debian's next release
+# offers, or exactly the revision TARVELO_JUCE_VERSION names. A tree once
+# fetched stays in the cache and is used from then on without asking the
+# archive again (remove it to move on to a newer upload).
+TARVELO_JUCE_SERIES=8.0.
+TARVELO_JUCE_VERSION=${TARVELO_JUCE_VERSION:-}
+
+# The newest complete cached tree of the wanted version or series, if any.
+tarvelo_cached_juce() {
+    local dir version best="" best_version=""
+    for dir in "$TARVELO_CACHE"/juce-*; do
+        [ -f "$dir/.tarvelo-complete" ] || continue
+        version=${dir##*/juce-}
+        if [ -n "$TARVELO_JUCE_VERSION" ]; then
+            [ "$version" = "$TARVELO_JUCE_VERSION" ] || continue
+        else
+            case $version in "$TARVELO_JUCE_SERIES"*) ;; *) continue ;; esac
+        fi
+        if [ -z "$best" ] || dpkg --compare-versions "$version" gt "$best_version"; then
+            best=$dir best_version=$version
+        fi
+    done
+    echo "$best"
+}
+TARVELO_JUCE_DIR=$(tarvelo_cached_juce)
 
 # What building and running needs. fonts-dejavu-core: the framework's default
 # sans-serif resolves to DejaVu Sans, which the editor and the display tests
@@ -46,6 +69,20 @@ tarvelo_install_packages() {
     # jackd2 asks about real-time priority; answer for it.
     echo 'jackd2 jackd/tweak_rt_limits boolean false' | tarvelo_as_root debconf-set-selections 2>/dev/null || true
     tarvelo_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+    # Names what apt cannot offer before trying, instead of apt's one error.
+    local unavailable=()
+    for p in "${missing[@]}"; do
+        apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [^(]' || unavailable+=("$p")
+    done
+    if [ ${#unavailable[@]} -gt 0 ]; then
+        tarvelo_log "not installable from this machine's apt sources: ${unavailable[*]}"
+        case " ${unavailable[*]} " in
+            *" clang-22 "*|*" libclang-rt-22-dev "*)
+                tarvelo_log "clang 22 brings RealtimeSanitizer, which the test suite's real-time check needs;" \
+                            "scripts/run needs none of the test packages" ;;
+        esac
+        return 1
+    fi
     tarvelo_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }
 
@@ -66,30 +103,55 @@ tarvelo_debian_mirror() {
 }
 
 tarvelo_fetch_juce() {
-    if [ -f "$TARVELO_JUCE_DIR/.tarvelo-complete" ]; then return 0; fi
+    if [ -n "$TARVELO_JUCE_DIR" ] && [ -f "$TARVELO_JUCE_DIR/.tarvelo-complete" ]; then return 0; fi
     local mirror; mirror=$(tarvelo_debian_mirror)
     if [ -z "$mirror" ]; then
         tarvelo_log "no Debian archive in this machine's apt configuration to fetch JUCE from; set TARVELO_DEBIAN_MIRROR"
         return 1
     fi
-    tarvelo_log "fetching JUCE $TARVELO_JUCE_VERSION source from $mirror into $TARVELO_JUCE_DIR"
     local work; work=$(mktemp -d "$TARVELO_CACHE.fetch.XXXXXX" 2>/dev/null || { mkdir -p "$TARVELO_CACHE" && mktemp -d "$TARVELO_CACHE/fetch.XXXXXX"; })
     mkdir -p "$work/state/lists/partial" "$work/cache/archives/partial" "$work/dl"
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main" > "$work/sources.list"
     local apt_opts=(-q -o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
                     -o "Dir::State=$work/state" -o "Dir::Cache=$work/cache" -o APT::Sandbox::User=root)
-    if ! apt-get "${apt_opts[@]}" update >/dev/null \
-       || ! (cd "$work/dl" && apt-get "${apt_opts[@]}" source --download-only "juce=$TARVELO_JUCE_VERSION" >/dev/null) \
-       || ! (cd "$work/dl" && dpkg-source -x "juce_${TARVELO_JUCE_VERSION}.dsc" juce >/dev/null); then
+    if ! apt-get "${apt_opts[@]}" update >/dev/null; then
         rm -rf "$work"
-        tarvelo_log "could not fetch or unpack Debian's juce $TARVELO_JUCE_VERSION source package"
+        tarvelo_log "could not read Debian's source index from $mirror"
+        return 1
+    fi
+
+    # What the signed index offers, and the version to take from it.
+    local offered version="" candidate
+    offered=$(apt-cache "${apt_opts[@]}" showsrc juce 2>/dev/null | sed -n 's/^Version: *//p' | sort -u)
+    if [ -n "$TARVELO_JUCE_VERSION" ]; then
+        echo "$offered" | grep -qxF "$TARVELO_JUCE_VERSION" && version=$TARVELO_JUCE_VERSION
+    else
+        for candidate in $offered; do
+            case $candidate in "$TARVELO_JUCE_SERIES"*) ;; *) continue ;; esac
+            if [ -z "$version" ] || dpkg --compare-versions "$candidate" gt "$version"; then version=$candidate; fi
+        done
+    fi
+    if [ -z "$version" ]; then
+        rm -rf "$work"
+        tarvelo_log "Debian's next release (trixie, from $mirror) offers no JUCE source package ${TARVELO_JUCE_VERSION:-${TARVELO_JUCE_SERIES}x}; it offers: $(echo ${offered:-nothing})"
+        [ -n "$TARVELO_JUCE_VERSION" ] && tarvelo_log "unset TARVELO_JUCE_VERSION to take the newest ${TARVELO_JUCE_SERIES}x it offers"
+        return 1
+    fi
+
+    local target="$TARVELO_CACHE/juce-$version"
+    tarvelo_log "fetching JUCE $version source from $mirror into $target"
+    if ! (cd "$work/dl" && apt-get "${apt_opts[@]}" source --download-only "juce=$version" >/dev/null) \
+       || ! (cd "$work/dl" && dpkg-source -x "juce_${version#*:}.dsc" juce >/dev/null); then
+        rm -rf "$work"
+        tarvelo_log "could not fetch or unpack Debian's juce $version source package"
         return 1
     fi
     mkdir -p "$TARVELO_CACHE"
-    rm -rf "$TARVELO_JUCE_DIR"
-    mv "$work/dl/juce" "$TARVELO_JUCE_DIR"
+    rm -rf "$target"
+    mv "$work/dl/juce" "$target"
     rm -rf "$work"
-    touch "$TARVELO_JUCE_DIR/.tarvelo-complete"
+    touch "$target/.tarvelo-complete"
+    TARVELO_JUCE_DIR=$target
 }
 
 # tarvelo_setup run: what building and running needs; tarvelo_setup test:
