@@ -2,7 +2,8 @@
 # Whole-process figures for docs/performance.md: wall time and peak memory of
 # tarvelo-cli rendering 10 minutes of stereo 48 kHz audio offline at x16 and
 # at x64, and the same for 1 minute to show that memory does not follow the
-# file's length. The input is the built-in demo signal repeated.
+# file's length, and eight files rendered one and several at a time. The
+# input is the built-in demo signal repeated.
 # Usage: bench/cli-whole-process.sh [path/to/tarvelo-cli]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -56,3 +57,20 @@ measure "1 minute" "$work/1min.wav" x16
 measure "1 minute" "$work/1min.wav" x64
 measure "10 minutes" "$work/10min.wav" x16
 measure "10 minutes" "$work/10min.wav" x64
+
+# Eight one-minute files into a folder, one at a time and then as many at a
+# time as there are cores (the default), at the offline default x64.
+batch() { # jobs; prints the wall time in ms
+    local start end
+    rm -rf "$work/batch"
+    start=$(date +%s%N)
+    "$cli" render "$work"/batch-in/*.wav --out-dir "$work/batch" --jobs "$1" 2>/dev/null
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+mkdir -p "$work/batch-in"
+for i in 1 2 3 4 5 6 7 8; do cp "$work/1min.wav" "$work/batch-in/file$i.wav"; done
+one=$(batch 1)
+all=$(batch "$(nproc)")
+awk -v one="$one" -v all="$all" -v jobs="$(nproc)" 'BEGIN {
+    printf "8 files x 1 minute, x64: --jobs 1 %.1f s wall, --jobs %d %.1f s wall, speed-up %.2fx\n", one / 1000, jobs, all / 1000, one / all }'

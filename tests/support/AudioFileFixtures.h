@@ -33,11 +33,13 @@ public:
     const juce::File& get() const noexcept { return folder; }
 
     // Every entry's name, hidden ones included, sorted.
-    juce::StringArray listing() const
+    juce::StringArray listing() const { return listingOf (folder); }
+
+    static juce::StringArray listingOf (const juce::File& directory)
     {
         juce::StringArray names;
 
-        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        for (const auto& entry : directory.findChildFiles (juce::File::findFilesAndDirectories, false))
             names.add (entry.getFileName());
 
         names.sort (false);

@@ -82,6 +82,10 @@ TEST_F (CliProgram, EveryErrorExitsNonZeroWithOneLineAndLeavesNoOutput)
         { "state saved over the output", { "render", "@in.wav", "@out.wav", "--save-state", "@out.wav" }, "--save-state must name" },
         { "bad block size", { "render", "@in.wav", "@out.wav", "--block", "0" }, "--block needs" },
         { "unknown option", { "render", "@in.wav", "@out.wav", "--fast" }, "unknown option --fast" },
+        { "jobs without an output folder", { "render", "@in.wav", "@out.wav", "--jobs", "2" }, "it needs --out-dir DIR" },
+        { "no jobs", { "render", "@in.wav", "--out-dir", "@batch", "--jobs", "0" }, "--jobs needs a number" },
+        { "output folder without inputs", { "render", "--out-dir", "@batch" }, "render --out-dir needs input files" },
+        { "one state for many renders", { "render", "@in.wav", "--out-dir", "@batch", "--save-state", "@s.state" }, "--save-state saves one render's state" },
         { "snapshot without output", { "snapshot", "--demo" }, "snapshot needs an output file" },
         { "snapshot not a PNG", { "snapshot", "@out.jpg" }, "unsupported output type \".jpg\"" },
         { "snapshot at another zoom", { "snapshot", "@out.png", "--zoom", "110" }, "--zoom needs a percentage: 75, 100, 125, 150 or 200" },
@@ -160,6 +164,25 @@ TEST_F (CliProgram, ParamsListsEveryParameterAsJson)
     EXPECT_EQ (run.exitCode, 0);
     ASSERT_TRUE (parameters.isArray()) << run.output;
     EXPECT_EQ (parameters.size(), 16);
+}
+
+// A folder of renders where one input cannot be read: the others are still
+// rendered, each output only once complete, and the failure is named.
+TEST_F (CliProgram, BatchRenderCompletesTheOtherFilesAndNamesTheOneThatFailed)
+{
+    write (folder.file ("second.wav"), noise (1, 3000, 0.9f, 7), 44100.0, 16);
+    const auto run = runProgram ({ "render", path ("in.wav"), path ("garbage.wav"), path ("second.wav"), "--out-dir",
+                                   path ("batch"), "--jobs", "2", "--set", "oversamplingOffline=x4" },
+                                 juce::ChildProcess::wantStdErr);
+    const auto lines = juce::StringArray::fromLines (run.output.trimEnd());
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (TemporaryFolder::listingOf (folder.file ("batch")), juce::StringArray ({ "in.wav", "second.wav" }));
+    ASSERT_EQ (lines.size(), 5) << run.output;
+    EXPECT_TRUE (run.output.contains ("] garbage.wav: failed: cannot read")) << run.output;
+    EXPECT_TRUE (run.output.contains ("] second.wav: done in ")) << run.output;
+    EXPECT_EQ (lines[3], "tarvelo-cli: rendered 2 of 3 files into " + path ("batch"));
+    EXPECT_EQ (lines[4], "tarvelo-cli: failed: " + path ("garbage.wav"));
 }
 
 TEST_F (CliProgram, VersionNamesTheProductAndTheFrameworkSource)

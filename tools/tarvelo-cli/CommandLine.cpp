@@ -5,6 +5,7 @@
 namespace
 {
 constexpr int maxBlockSize = 65536;
+constexpr int maxJobs = 256;
 
 juce::File fileFrom (const juce::String& path)
 {
@@ -91,6 +92,8 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
 {
     juce::StringArray positionals;
     auto& request = commandLine.request;
+    juce::File outputFolder;
+    int jobs = 0; // not given
 
     const auto read = readArguments (arguments, positionals, [&] (int& i, juce::Result& result) {
         const auto argument = arguments[i];
@@ -126,6 +129,21 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
         {
             request.report = true;
         }
+        else if (argument == "--out-dir" && expectedPositionals == 2)
+        {
+            if (! takeValue (arguments, i, value) || value.isEmpty())
+                result = juce::Result::fail ("--out-dir needs a folder name");
+            else
+                outputFolder = fileFrom (value);
+        }
+        else if (argument == "--jobs" && expectedPositionals == 2)
+        {
+            if (! takeValue (arguments, i, value) || ! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 3
+                || value.getIntValue() < 1 || value.getIntValue() > maxJobs)
+                result = juce::Result::fail ("--jobs needs a number of files at a time from 1 to " + juce::String (maxJobs));
+            else
+                jobs = value.getIntValue();
+        }
         else
         {
             return false;
@@ -136,6 +154,29 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
 
     if (read.failed())
         return read;
+
+    if (outputFolder != juce::File())
+    {
+        if (positionals.isEmpty())
+            return juce::Result::fail ("render --out-dir needs input files: tarvelo-cli render IN... --out-dir DIR");
+
+        if (request.saveStateFile != juce::File())
+            return juce::Result::fail ("--save-state saves one render's state; render that file on its own");
+
+        commandLine.command = CommandLine::Command::renderBatch;
+        auto& batch = commandLine.batch;
+        batch.settings = request;
+        batch.outputFolder = outputFolder;
+        batch.jobs = jobs > 0 ? jobs : juce::jmax (1, juce::SystemStats::getNumCpus());
+
+        for (const auto& path : positionals)
+            batch.inputs.add (fileFrom (path));
+
+        return juce::Result::ok();
+    }
+
+    if (jobs > 0)
+        return juce::Result::fail ("--jobs renders several files into a folder; it needs --out-dir DIR");
 
     if (positionals.size() != expectedPositionals)
         return juce::Result::fail (expectedPositionals == 2 ? "render needs an input and an output file: tarvelo-cli render IN OUT"
@@ -243,6 +284,10 @@ juce::String CommandLine::usage()
 {
     return "Usage:\n"
            "  tarvelo-cli render IN OUT [options]   render an audio file through Tarvelo\n"
+           "  tarvelo-cli render IN... --out-dir DIR [--jobs N] [options]\n"
+           "                                        render several files into DIR, each under\n"
+           "                                        its own name, N at a time (default: one\n"
+           "                                        per processor core)\n"
            "  tarvelo-cli demo OUT [options]        render the built-in demo signal\n"
            "  tarvelo-cli params [--json]           list the parameters\n"
            "  tarvelo-cli snapshot OUT.png [options] picture the editor as a PNG\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tarvelo-cli/BatchRequest.h"
 #include "tarvelo-cli/RenderRequest.h"
 #include "tarvelo-cli/SnapshotRequest.h"
 
@@ -13,6 +14,7 @@ public:
         version,
         params,
         render,
+        renderBatch, // render IN... --out-dir DIR
         demo,
         snapshot
     };
@@ -26,5 +28,6 @@ public:
     Command command = Command::help;
     bool json = false;
     RenderRequest request;
+    BatchRequest batch;
     SnapshotRequest snapshot;
 };

@@ -1,5 +1,6 @@
 #include "engine/TarveloAudioProcessor.h"
 #include "shared/BuildInfo.h"
+#include "tarvelo-cli/BatchRenderJob.h"
 #include "tarvelo-cli/CommandLine.h"
 #include "tarvelo-cli/ParameterCatalogue.h"
 #include "tarvelo-cli/ProgressBar.h"
@@ -56,6 +57,42 @@ int render (const RenderRequest& request)
 
     return 0;
 }
+
+int renderBatch (const BatchRequest& request)
+{
+    std::signal (SIGINT, onInterrupt);
+    std::signal (SIGTERM, onInterrupt);
+
+    const auto total = request.inputs.size();
+    const auto outcomes = BatchRenderJob::run (request, interrupted, [total] (const BatchRenderJob::Outcome& outcome, int finishedCount) {
+        printLine (stderr, BatchRenderJob::progressLine (outcome, finishedCount, total));
+    });
+
+    juce::StringArray failed;
+    juce::Array<juce::var> reports;
+
+    for (const auto& outcome : outcomes)
+    {
+        if (outcome.result.failed())
+            failed.add (outcome.input.getFullPathName());
+        else
+            reports.add (outcome.report.toVar());
+    }
+
+    printLine (stderr, "tarvelo-cli: rendered " + juce::String (total - failed.size()) + " of " + juce::String (total)
+                           + " files into " + request.outputFolder.getFullPathName());
+
+    if (request.settings.report)
+        printLine (stdout, juce::JSON::toString (juce::var (reports), juce::JSON::FormatOptions()
+                                                                          .withSpacing (juce::JSON::Spacing::multiLine)
+                                                                          .withMaxDecimalPlaces (6)));
+
+    if (failed.isEmpty())
+        return 0;
+
+    printLine (stderr, "tarvelo-cli: failed: " + failed.joinIntoString (", "));
+    return interrupted.load() ? 130 : 1;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -94,6 +131,9 @@ int main (int argc, char* argv[])
         case CommandLine::Command::render:
         case CommandLine::Command::demo:
             return render (commandLine.request);
+
+        case CommandLine::Command::renderBatch:
+            return renderBatch (commandLine.batch);
 
         case CommandLine::Command::snapshot:
             if (auto written = SnapshotJob::run (commandLine.snapshot); written.failed())
