@@ -44,13 +44,14 @@ tarvelo_run_packages=(
 
 # What only the tests and benches need, on top of the above: the test and
 # bench libraries, the system tests' X server, hosts and tools, the
-# sanitizers' compilers, and the whole-process bench's time and python3.
+# sanitizers' compilers, the whole-process bench's time and python3, and
+# lintian for the package test.
 tarvelo_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     jackd2 jalv lilv-utils
     clang-14 libclang-rt-14-dev clang-22 libclang-rt-22-dev
-    time python3
+    time python3 lintian
 )
 
 tarvelo_log() { printf '[tarvelo] %s\n' "$*" >&2; }

@@ -1,0 +1,106 @@
+# Packs a finished build into the Debian package `tarvelo`: the standalone app
+# as /usr/bin/tarvelo with a desktop entry, tarvelo-cli, and the VST3 and LV2
+# bundles where Linux hosts look for system-wide plug-ins (/usr/lib/vst3,
+# /usr/lib/lv2). Its dependencies are computed from the binaries by
+# dpkg-shlibdeps. Sourced after deps.sh; needs dpkg-dev (and binutils' strip).
+
+# tarvelo_package BUILD_DIR OUT_DIR: writes OUT_DIR/tarvelo_VERSION_ARCH.deb
+# and prints its path.
+tarvelo_package() {
+    local build=$1 out=$2
+    local version arch
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    arch=$(dpkg --print-architecture)
+    [ -n "$version" ] || { tarvelo_log "no project version in $build/CMakeCache.txt"; return 1; }
+
+    local artefacts="$build/Tarvelo_artefacts/Release"
+    local app="$artefacts/Standalone/Tarvelo" cli="$build/tools/tarvelo-cli"
+    local vst3="$artefacts/VST3/Tarvelo.vst3" lv2="$artefacts/LV2/Tarvelo.lv2"
+    local missing
+    for missing in "$app" "$cli" "$vst3" "$lv2"; do
+        [ -e "$missing" ] || { tarvelo_log "build first: $missing is missing"; return 1; }
+    done
+
+    local work; work=$(mktemp -d)
+    local root="$work/root" doc="$work/root/usr/share/doc/tarvelo"
+    mkdir -p "$root/DEBIAN" "$root/usr/bin" "$root/usr/lib/vst3" "$root/usr/lib/lv2" \
+             "$root/usr/share/applications" "$root/usr/share/man/man1" "$doc"
+
+    install -m 0755 "$app" "$root/usr/bin/tarvelo"
+    install -m 0755 "$cli" "$root/usr/bin/tarvelo-cli"
+    cp -R "$vst3" "$root/usr/lib/vst3/"
+    cp -R "$lv2" "$root/usr/lib/lv2/"
+    install -m 0644 "$TARVELO_ROOT/packaging/tarvelo.desktop" "$root/usr/share/applications/tarvelo.desktop"
+    local page
+    for page in tarvelo tarvelo-cli; do
+        sed "s/@VERSION@/$version/" "$TARVELO_ROOT/packaging/$page.1" | gzip -9n > "$root/usr/share/man/man1/$page.1.gz"
+    done
+    install -m 0644 "$TARVELO_ROOT/packaging/copyright" "$doc/copyright"
+    printf 'tarvelo (%s) unstable; urgency=medium\n\n  * Built from the project'"'"'s source tree.\n\n -- %s  %s\n' \
+        "$version" "$(tarvelo_package_maintainer)" "$(date -R)" | gzip -9n > "$doc/changelog.gz"
+
+    # Plug-in libraries are loaded, not executed; everything is stripped as
+    # Debian's own packages are.
+    find "$root/usr/lib" -type f -exec chmod 0644 {} +
+    find "$root/usr/lib" -type d -exec chmod 0755 {} +
+    local binaries=("$root/usr/bin/tarvelo" "$root/usr/bin/tarvelo-cli"
+                    "$root/usr/lib/vst3/Tarvelo.vst3/Contents/"*/Tarvelo.so "$root/usr/lib/lv2/Tarvelo.lv2/"*.so)
+    local binary
+    for binary in "${binaries[@]}"; do
+        strip --strip-unneeded --remove-section=.comment --remove-section=.note "$binary"
+    done
+
+    # dpkg-shlibdeps reads a control file of a source package; a minimal one
+    # in the scratch folder is enough.
+    mkdir -p "$work/debian"
+    printf 'Source: tarvelo\n\nPackage: tarvelo\nArchitecture: any\n' > "$work/debian/control"
+    local depends
+    if ! depends=$(cd "$work" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>"$work/shlibdeps.log"); then
+        cat "$work/shlibdeps.log" >&2
+        rm -rf "$work"
+        return 1
+    fi
+    depends=$(echo "$depends" | sed -n 's/^shlibs:Depends=//p')
+    # The framework opens the X11 libraries (and JACK's, where it is there)
+    # when the program runs rather than linking them, so dpkg-shlibdeps
+    # cannot see them.
+    local x11_libraries="libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2"
+    rm -rf "$work/debian"
+    [ -n "$depends" ] || { tarvelo_log "dpkg-shlibdeps found no dependencies"; rm -rf "$work"; return 1; }
+
+    cat > "$root/DEBIAN/control" <<CONTROL
+Package: tarvelo
+Version: $version
+Architecture: $arch
+Maintainer: $(tarvelo_package_maintainer)
+Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
+Depends: $depends, $x11_libraries
+Recommends: fonts-dejavu-core, libjack-jackd2-0 | libjack-0.125
+Section: sound
+Priority: optional
+Description: audio clipper and soft-clip saturator
+ Tarvelo shaves peaks cleanly at the end of a mix or master: three clip
+ curves from hard to soft, oversampling up to 64 times with linear- or
+ minimum-phase filters and honestly reported latency, and meters, a
+ transfer curve, a waveform history and the gain reduction on screen.
+ .
+ This package holds the standalone application (tarvelo), the LV2 and
+ VST3 plug-ins, and tarvelo-cli, which renders audio files through the
+ same processor.
+CONTROL
+
+    (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"
+    chmod 0644 "$root/DEBIAN/md5sums" "$root/DEBIAN/control"
+
+    mkdir -p "$out"
+    local deb="$out/tarvelo_${version}_${arch}.deb"
+    dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null || { rm -rf "$work"; return 1; }
+    rm -rf "$work"
+    echo "$deb"
+}
+
+# Who the package names as its maintainer; TARVELO_PACKAGE_MAINTAINER
+# overrides it (e.g. "Name <address>").
+tarvelo_package_maintainer() {
+    echo "${TARVELO_PACKAGE_MAINTAINER:-TarveloAudio <packages@tarvelo.invalid>}"
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Packs the build as the Debian package `tarvelo`, checks it with lintian (no
+# errors; warnings are shown), unpacks it into a throwaway root and finds each
+# product where Linux looks for it: the app and tarvelo-cli in /usr/bin, the
+# LV2 plug-in by lilv in /usr/lib/lv2, the VST3 bundle in /usr/lib/vst3, the
+# desktop entry and the manual pages.
+set -uo pipefail
+build_dir=$1 uri=$2
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../../scripts/lib/deps.sh"
+source "$(dirname "$0")/../../scripts/lib/package.sh"
+command -v lintian >/dev/null || skip "lintian is not installed"
+
+deb=$(tarvelo_package "$build_dir" "$tarvelo_work/out" 2>"$tarvelo_work/package.log") \
+    || fail "packing failed: $(tail -n 5 "$tarvelo_work/package.log")"
+[ "$(dpkg-deb -f "$deb" Package)" = tarvelo ] || fail "the package is not named tarvelo"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6 libasound2 libfreetype6 libx11-6; do
+    echo "$depends" | grep -q "\b$library\b" || fail "Depends lacks $library: $depends"
+done
+
+lintian --no-tag-display-limit "$deb" >"$tarvelo_work/lintian.log" 2>&1
+grep -v 'root privileges' "$tarvelo_work/lintian.log"
+! grep -q '^E: ' "$tarvelo_work/lintian.log" || fail "lintian reports errors"
+
+root="$tarvelo_work/root"
+dpkg-deb -x "$deb" "$root" || fail "the package does not unpack"
+for file in usr/bin/tarvelo usr/bin/tarvelo-cli; do
+    [ -x "$root/$file" ] || fail "no executable /$file"
+done
+for file in usr/lib/vst3/Tarvelo.vst3/Contents/x86_64-linux/Tarvelo.so usr/lib/vst3/Tarvelo.vst3/Contents/Resources/moduleinfo.json \
+            usr/lib/lv2/Tarvelo.lv2/manifest.ttl usr/share/applications/tarvelo.desktop \
+            usr/share/man/man1/tarvelo.1.gz usr/share/man/man1/tarvelo-cli.1.gz usr/share/doc/tarvelo/copyright; do
+    [ -f "$root/$file" ] || fail "no /$file"
+done
+grep -qx 'Exec=tarvelo' "$root/usr/share/applications/tarvelo.desktop" || fail "the desktop entry does not start tarvelo"
+
+if command -v lv2ls >/dev/null; then
+    LV2_PATH="$root/usr/lib/lv2" lv2ls | grep -qx "$uri" || fail "lv2ls does not find $uri in the package's /usr/lib/lv2"
+fi
+"$root/usr/bin/tarvelo-cli" params --json >"$tarvelo_work/params.json" || fail "the packaged tarvelo-cli does not run"
+python3 -c 'import json, sys; assert len(json.load(open(sys.argv[1]))) == 16' "$tarvelo_work/params.json" \
+    || fail "the packaged tarvelo-cli does not list the parameters"
+echo "packed $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB); lintian shows no errors"
