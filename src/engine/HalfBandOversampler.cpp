@@ -26,9 +26,10 @@ void HalfBandOversampler::addMinimumPhaseStage (float upTransitionWidth, float u
     isReady = false;
 }
 
-void HalfBandOversampler::initProcessing (size_t maximumBlockSize)
+void HalfBandOversampler::initProcessing (size_t maximumSamples)
 {
-    auto length = juce::jmax (1, static_cast<int> (maximumBlockSize));
+    auto length = juce::jmax (1, static_cast<int> (maximumSamples));
+    maximumBlockSize = length;
 
     passThrough.setSize (stages.empty() ? numChannels : 0, stages.empty() ? length : 0);
 
@@ -70,8 +71,9 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
     if (! isReady)
         return {};
 
+    jassert (static_cast<int> (inputBlock.getNumSamples()) <= maximumBlockSize);
     const auto channels = juce::jmin (numChannels, static_cast<int> (inputBlock.getNumChannels()));
-    auto length = static_cast<int> (inputBlock.getNumSamples());
+    auto length = juce::jmin (maximumBlockSize, static_cast<int> (inputBlock.getNumSamples()));
 
     if (stages.empty())
     {
@@ -101,8 +103,9 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
     if (! isReady)
         return;
 
+    jassert (static_cast<int> (outputBlock.getNumSamples()) <= maximumBlockSize);
     const auto channels = juce::jmin (numChannels, static_cast<int> (outputBlock.getNumChannels()));
-    const auto baseLength = static_cast<int> (outputBlock.getNumSamples());
+    const auto baseLength = juce::jmin (maximumBlockSize, static_cast<int> (outputBlock.getNumSamples()));
 
     if (stages.empty())
     {

@@ -23,15 +23,16 @@ public:
     void addMinimumPhaseStage (float upTransitionWidth, float upStopbandDb, float downTransitionWidth,
                                float downStopbandDb);
 
-    // Buffers for blocks of up to maximumBlockSize samples. Allocates, and
+    // Buffers for blocks of up to maximumSamples samples. Allocates, and
     // clears the filters' memory.
-    void initProcessing (size_t maximumBlockSize);
+    void initProcessing (size_t maximumSamples);
 
     void reset() noexcept;
 
     // Upsamples the block through every stage; the result stays valid until
     // processSamplesDown, which may be given it changed in place. With no
-    // stages it is a copy of the input.
+    // stages it is a copy of the input. Blocks longer than initProcessing
+    // allowed must be sliced by the caller; only their start is processed.
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& inputBlock) noexcept;
 
     // Filters the (changed) oversampled block back down into outputBlock.
@@ -49,5 +50,6 @@ private:
     std::vector<const float*> inputChannels; // the caller's block, handed to the first stage
     std::vector<float*> outputChannels;
     juce::AudioBuffer<float> passThrough; // the "upsampled" block when there are no stages
+    int maximumBlockSize = 0;
     bool isReady = false;
 };
