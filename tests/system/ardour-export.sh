@@ -19,10 +19,14 @@ use_private_home
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
 cd "$tarvelo_work" || fail "no work directory"
 
-# Name|parameters as id=value (choices by index, switches 0 or 1).
+# Name|parameters as id=value (choices by index, switches 0 or 1). Ardour
+# tells the plug-ins that it renders offline only with the export's first
+# blocks; where the two oversampling settings differ, the latency reported
+# while playing has to hold for the render too.
 settings_table=(
     "hard-clip-x4|clipLevel=-6 mode=2 oversamplingRT=2 oversamplingOffline=2 silenceBypass=0"
     "defaults|"
+    "x1-playing-x4-rendering|clipLevel=-6 mode=2 oversamplingRT=0 oversamplingOffline=2 silenceBypass=0"
 )
 formats=(LV2 VST3)
 attempts=3 rate=48000
