@@ -57,7 +57,11 @@ frames=$("$signal_tool" peak in.wav 0,1 | field frames)
 export TARVELO_RATE=$rate TARVELO_FRAMES=$frames TARVELO_PRESET=$preset
 
 # The session: one track holding in.wav, made once and copied for each export.
-TARVELO_SESSION_DIR="$tarvelo_work/template" timeout 120 ardour7-lua "$scripts/create-session.lua" >create.log 2>&1
+for ((attempt = 1; attempt <= attempts; attempt++)); do
+    rm -rf template
+    TARVELO_SESSION_DIR="$tarvelo_work/template" timeout 60 ardour7-lua "$scripts/create-session.lua" >create.log 2>&1
+    grep -q '^session created' create.log && break
+done
 grep -q '^session created' create.log || fail "Ardour could not make the session: $(grep -v 'Ignored format' create.log | tail -n 5)"
 session_file="$tarvelo_work/template/tarvelo.ardour"
 sed -i -e "s|<Source name=\"input%L.wav\"\(.*\) channel=\"0\"|<Source name=\"$tarvelo_work/in.wav\"\1 channel=\"0\"|" \
@@ -91,7 +95,7 @@ ardour_export() {
         rm -rf session "$out" export && cp -r template session && mkdir export
         TARVELO_SESSION_DIR="$tarvelo_work/session" TARVELO_OUT_DIR="$tarvelo_work/export" \
             TARVELO_FORMAT=$format TARVELO_PLUGIN=$(plugin_id "$format") TARVELO_SETTINGS=$settings \
-            timeout 180 ardour7-lua "$scripts/export.lua" >export.log 2>&1
+            timeout 60 ardour7-lua "$scripts/export.lua" >export.log 2>&1
         status=$?
         # A failed step of the script is not the shutdown crash; trying again would not help.
         grep -q '^Error: ' export.log && fail "Ardour could not export through $format: $(grep '^Error: ' export.log)"

@@ -1,7 +1,7 @@
 -- Loads the session, inserts the plug-in on the track, sets its parameters
 -- through the insert's automation controls and exports the track's range from
--- the master bus with the 32-bit float preset. Ardour 7.3 may crash while it
--- closes the session after an export; the test judges the exported file.
+-- the master bus with the 32-bit float preset. Ardour 7.3 often crashes as it
+-- shuts down after an export; the test judges the exported file.
 --   TARVELO_SESSION_DIR, TARVELO_FRAMES, TARVELO_RATE, TARVELO_OUT_DIR,
 --   TARVELO_PRESET (export preset id), TARVELO_FORMAT (LV2 or VST3),
 --   TARVELO_PLUGIN (LV2 URI or VST3 class id),
