@@ -45,11 +45,13 @@ tarvelo_run_packages=(
 # What only the tests and benches need, on top of the above: the test and
 # bench libraries, the system tests' X server, hosts and tools, the
 # sanitizers' compilers, the whole-process bench's time and python3, and
-# lintian for the package test.
+# lintian for the package test. ardour: the DAW the plug-ins are exported
+# through, headless.
 tarvelo_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     jackd2 jalv lilv-utils
+    ardour
     clang-14 libclang-rt-14-dev clang-22 libclang-rt-22-dev
     time python3 lintian
 )

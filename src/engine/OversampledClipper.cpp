@@ -7,27 +7,43 @@ void OversampledClipper::prepare (int newMaximumBlockSize) noexcept
     maximumBlockSize = juce::jmax (1, newMaximumBlockSize);
 }
 
-void OversampledClipper::build (const OversamplingChoice& choice, int numChannels)
+namespace
+{
+OversamplerFactory::Settings settingsFor (const OversamplingChoice& choice) noexcept
 {
     OversamplerFactory::Settings settings;
     settings.stages = juce::jlimit (0, OversamplerFactory::maxStages, choice.index);
     settings.filterType = choice.filterType;
     settings.cutoffPercent = choice.filterCutoff;
     settings.steepness = juce::jlimit (0, 2, choice.filterSteepness);
+    return settings;
+}
+} // namespace
 
+void OversampledClipper::build (const OversamplingChoice& choice, int numChannels)
+{
+    const auto settings = settingsFor (choice);
     oversampler = OversamplerFactory::create (numChannels, settings);
 
     oversampler->initProcessing (static_cast<size_t> (maximumBlockSize));
 
     built = { settings.stages, settings.filterType, settings.cutoffPercent, settings.steepness };
-    silenceGate.reset (SilenceGate::memoryLengthFor (oversampler->getLatencyInSamples()));
+    alignment.prepare (numChannels, 0);
+    resetSilenceGate();
+}
+
+void OversampledClipper::alignLatencyTo (int latencySamples)
+{
+    if (oversampler == nullptr)
+        return;
+
+    alignment.prepare (oversampler->getNumChannels(), latencySamples - getFilterLatencySamples());
+    resetSilenceGate();
 }
 
 bool OversampledClipper::isBuiltFor (const OversamplingChoice& wanted) const noexcept
 {
-    return wanted.index == built.index && wanted.filterType == built.filterType
-           && juce::approximatelyEqual (wanted.filterCutoff, built.filterCutoff)
-           && wanted.filterSteepness == built.filterSteepness;
+    return wanted.buildsTheSameAs (built);
 }
 
 void OversampledClipper::reset() noexcept
@@ -39,12 +55,29 @@ void OversampledClipper::reset() noexcept
     if (built.index > 0)
         oversampler->reset();
 
-    silenceGate.reset (SilenceGate::memoryLengthFor (oversampler->getLatencyInSamples()));
+    alignment.reset();
+    resetSilenceGate();
+}
+
+void OversampledClipper::resetSilenceGate() noexcept
+{
+    // The added delay holds its length of audio on top of what the filters hold.
+    silenceGate.reset (SilenceGate::memoryLengthFor (oversampler->getLatencyInSamples()) + alignment.getDelaySamples());
 }
 
 int OversampledClipper::getLatencySamples() const noexcept
 {
+    return getFilterLatencySamples() + alignment.getDelaySamples();
+}
+
+int OversampledClipper::getFilterLatencySamples() const noexcept
+{
     return oversampler != nullptr ? OversamplerFactory::latencyInSamples (*oversampler) : 0;
+}
+
+int OversampledClipper::filterLatencyFor (const OversamplingChoice& choice)
+{
+    return OversamplerFactory::latencyInSamples (*OversamplerFactory::create (1, settingsFor (choice)));
 }
 
 void OversampledClipper::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
@@ -80,4 +113,6 @@ void OversampledClipper::process (juce::AudioBuffer<float>& buffer, int numChann
         clipBlock (oversampled);
         oversampler->processSamplesDown (slice);
     }
+
+    alignment.process (buffer, numChannels, numSamples);
 }

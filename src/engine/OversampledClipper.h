@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/AlignmentDelay.h"
 #include "engine/BlockStatistics.h"
 #include "engine/ClipStage.h"
 #include "engine/HalfBandOversampler.h"
@@ -11,17 +12,23 @@
 #include "engine/SilenceGate.h"
 
 // The clip stage inside its oversampler: the cascade of half-band filters,
-// rebuilt whole when its factor or filter settings change, and the silence
-// gate that knows whether those filters still hold audio.
+// rebuilt whole when its factor or filter settings change, the delay that
+// can top the cascade's latency up to a larger one, and the silence gate that
+// knows whether those still hold audio.
 class OversampledClipper
 {
 public:
     // Blocks of up to maximumBlockSize base-rate samples go through whole.
     void prepare (int maximumBlockSize) noexcept;
 
-    // New filters, with no memory, for choice and numChannels channels.
-    // Allocates.
+    // New filters, with no memory, for choice and numChannels channels, and
+    // no added delay. Allocates.
     void build (const OversamplingChoice& choice, int numChannels);
+
+    // Delays the output further so that the whole delay is latencySamples,
+    // or the filters' own where that is larger; the added delay starts
+    // silent. Allocates.
+    void alignLatencyTo (int latencySamples);
 
     // True when the filters were built for choice: same factor, filter
     // type and steepness, and a cut-off approximately equal.
@@ -35,8 +42,16 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const ClipStage::Settings& clip,
                   BlockStatistics& statistics) noexcept;
 
-    // The whole-sample delay hosts should compensate.
+    // The whole-sample delay hosts should compensate: the filters' and the
+    // added delay.
     int getLatencySamples() const noexcept;
+
+    // The filters' own whole-sample delay.
+    int getFilterLatencySamples() const noexcept;
+
+    // The filters' whole-sample delay for choice, from a design of them that
+    // is not kept. Allocates.
+    static int filterLatencyFor (const OversamplingChoice& choice);
 
     // What the filters were built for (index -1 before the first build).
     const OversamplingChoice& getBuiltChoice() const noexcept { return built; }
@@ -49,5 +64,8 @@ private:
     int maximumBlockSize = 512;
     std::unique_ptr<HalfBandOversampler> oversampler;
     OversamplingChoice built { -1, -1, -1.0f, -1 };
+    AlignmentDelay alignment;
     SilenceGate silenceGate;
+
+    void resetSilenceGate() noexcept;
 };

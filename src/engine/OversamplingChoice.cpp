@@ -2,6 +2,8 @@
 
 #include "engine/TarveloParameters.h"
 
+#include <juce_core/juce_core.h>
+
 OversamplingChoice OversamplingChoice::read (const TarveloParameters& parameters, bool nonRealtime) noexcept
 {
     OversamplingChoice choiceInEffect;
@@ -10,4 +12,10 @@ OversamplingChoice OversamplingChoice::read (const TarveloParameters& parameters
     choiceInEffect.filterCutoff = parameters.filterCutoff.get();
     choiceInEffect.filterSteepness = parameters.filterSteepness.getIndex();
     return choiceInEffect;
+}
+
+bool OversamplingChoice::buildsTheSameAs (const OversamplingChoice& other) const noexcept
+{
+    return index == other.index && filterType == other.filterType
+           && juce::approximatelyEqual (filterCutoff, other.filterCutoff) && filterSteepness == other.filterSteepness;
 }

@@ -12,4 +12,8 @@ struct OversamplingChoice
     int filterSteepness = 1;
 
     static OversamplingChoice read (const TarveloParameters& parameters, bool nonRealtime) noexcept;
+
+    // True when both build the same filters: same factor, filter type and
+    // steepness, and a cut-off approximately equal.
+    bool buildsTheSameAs (const OversamplingChoice& other) const noexcept;
 };

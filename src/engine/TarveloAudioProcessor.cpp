@@ -26,7 +26,8 @@ TarveloAudioProcessor::TarveloAudioProcessor (juce::AudioProcessorValueTreeState
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (layout),
-      apvts (*this, nullptr, "PARAMETERS", std::move (layout))
+      apvts (*this, nullptr, "PARAMETERS", std::move (layout)),
+      reportsLatencyOfBothModes (wrapperType != wrapperType_Undefined && wrapperType != wrapperType_Standalone)
 {
 }
 
@@ -56,7 +57,7 @@ void TarveloAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     analysisFeed.prepare (sampleRate);
     clipper.prepare (maximumBlockSize);
     clipper.build (OversamplingChoice::read (parameters, isNonRealtime()), getTotalNumOutputChannels());
-    setLatencySamples (clipper.getLatencySamples());
+    reportLatency();
 }
 
 void TarveloAudioProcessor::releaseResources()
@@ -67,14 +68,33 @@ void TarveloAudioProcessor::releaseResources()
 void TarveloAudioProcessor::rebuildOversamplerIfChanged()
 {
     const auto wanted = OversamplingChoice::read (parameters, isNonRealtime());
+    const auto rebuild = ! clipper.isBuiltFor (wanted);
+    const auto remeasure = reportsLatencyOfBothModes && ! latencyAcrossModes.isCurrent (parameters);
 
-    if (! clipper.isBuiltFor (wanted))
-    {
-        // A new factor or filter needs new filters; the allocation belongs here.
-        [[maybe_unused]] const ScopedRealtimeExemption exemption;
+    if (! rebuild && ! remeasure)
+        return;
+
+    // A new factor or filter needs new filters, and measuring the other
+    // mode's latency designs its filters; the allocation belongs here.
+    [[maybe_unused]] const ScopedRealtimeExemption exemption;
+
+    if (rebuild)
         clipper.build (wanted, getTotalNumOutputChannels());
-        setLatencySamples (clipper.getLatencySamples());
+
+    reportLatency();
+}
+
+void TarveloAudioProcessor::reportLatency()
+{
+    if (reportsLatencyOfBothModes)
+    {
+        latencyAcrossModes.update (parameters, clipper);
+
+        if (clipper.getLatencySamples() != latencyAcrossModes.getLatencySamples())
+            clipper.alignLatencyTo (latencyAcrossModes.getLatencySamples());
     }
+
+    setLatencySamples (clipper.getLatencySamples());
 }
 
 void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) TARVELO_NONBLOCKING

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/AnalysisFeed.h"
+#include "engine/LatencyAcrossModes.h"
 #include "engine/OutputGainAssistant.h"
 #include "engine/OversampledClipper.h"
 #include "engine/RealtimeChecks.h"
@@ -59,12 +60,18 @@ private:
     explicit TarveloAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
     void rebuildOversamplerIfChanged();
+    void reportLatency();
     void processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples);
     int numMeasuredChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
 
     TarveloParameters parameters;
     juce::AudioProcessorValueTreeState apvts;
     OversampledClipper clipper;
+    // Only a plug-in's host may switch it to offline rendering after setting
+    // up its latency compensation; the standalone app and the renderer know
+    // their mode when they prepare and keep the real-time latency low.
+    const bool reportsLatencyOfBothModes;
+    LatencyAcrossModes latencyAcrossModes;
     AnalysisFeed analysisFeed;
     OutputGainAssistant assistant;
     Smoother inputGainSmoother { 1.0f };

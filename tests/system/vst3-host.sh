@@ -4,7 +4,8 @@
 # with a few parameters set and round-trips its state through the plug-in
 # interface; its render must equal the in-process processor's render of the
 # same signal with the same settings (tarvelo-cli, real-time oversampling, no
-# latency compensation, same block size).
+# latency compensation, same block size), later only by the delay a plug-in
+# adds so that it reports the larger of its real-time and render latencies.
 set -uo pipefail
 bundle=$1 host_check=$2 signal_tool=$3 cli=$4 catalogue=$5
 source "$(dirname "$0")/lib.sh"
@@ -20,15 +21,22 @@ for setting in "${settings[@]}"; do
 done
 
 "$signal_tool" generate in.wav || fail "could not make the test signal"
-"$cli" render in.wav cli.wav --realtime --no-latency-compensation --block 512 "${cli_settings[@]}" >cli.log 2>&1 \
+"$cli" render in.wav cli.wav --realtime --no-latency-compensation --block 512 --report "${cli_settings[@]}" >cli.log 2>&1 \
     || fail "tarvelo-cli could not render the reference: $(tail -n 5 cli.log)"
-"$host_check" "$bundle" in.wav vst3.wav --catalogue "$catalogue" --block 512 "${host_settings[@]}" || fail "the VST3 host check failed"
+"$host_check" "$bundle" in.wav vst3.wav --catalogue "$catalogue" --block 512 "${host_settings[@]}" >host.log \
+    || { cat host.log; fail "the VST3 host check failed"; }
+cat host.log
+
+cli_latency=$(sed -n 's/.*"latencySamples": *\([0-9]*\).*/\1/p' cli.log)
+vst3_latency=$(sed -n 's/.*reported latency \([0-9]*\) samples.*/\1/p' host.log)
+[ -n "$cli_latency" ] && [ -n "$vst3_latency" ] || fail "no latency reported (tarvelo-cli: '$cli_latency', VST3: '$vst3_latency')"
+lag=$((vst3_latency - cli_latency))
 
 result=$("$signal_tool" compare cli.wav 0,1 vst3.wav 0,1 --max-lag 4096) || fail "could not compare the renders"
-echo "VST3 against tarvelo-cli: $result"
-[ "$(field lag <<<"$result")" = 0 ] || fail "the VST3 render is shifted against the in-process render: $result"
+echo "VST3 against tarvelo-cli: $result (latencies: VST3 $vst3_latency, in-process $cli_latency)"
+[ "$(field lag <<<"$result")" = "$lag" ] || fail "the VST3 render is not shifted by the difference of the latencies ($lag): $result"
 # The renderer also flushes the latency's worth of tail; the host renders the input's length.
-[ "$(field frames <<<"$result")" = "$("$signal_tool" peak in.wav 0,1 | field frames)" ] \
+[ "$(field frames <<<"$result")" = "$(($("$signal_tool" peak in.wav 0,1 | field frames) - lag))" ] \
     || fail "the renders do not overlap over the whole input: $result"
 holds "$(field max_difference <<<"$result") <= 1e-6" || fail "the VST3 render differs from the in-process render: $result"
 holds "$(field correlation <<<"$result") > 0.99" || fail "the VST3 render does not follow the in-process render: $result"

@@ -1,10 +1,12 @@
 // Makes the test signal the host tests play and measures what comes back.
 //
-//   signal-tool generate OUT
+//   signal-tool generate OUT [--start-loud]
 //       the test signal: 2 s of stereo 32-bit float WAV at 48 kHz. A quiet
 //       stretch of noise (peaks about -24 dBFS, below every clip level the tests
 //       use) is followed by a loud stretch of a sine plus noise (peaks about
 //       -0.5 dBFS) that every clipper setting cuts, with silence around both.
+//       --start-loud puts the loud stretch first, at full level from the first
+//       sample, so whatever a host gets wrong as a render starts shows.
 //   signal-tool peak FILE CHANNELS
 //       prints peak=<largest |sample| of the channels> peak_db=<it in dBFS>
 //       frames=<the file's length>
@@ -89,11 +91,12 @@ std::vector<float> softNoise (int length, juce::int64 seed)
     return noise;
 }
 
-// 5 ms raised-cosine fade in and out over [start, end).
+// 5 ms raised-cosine fade in and out over [start, end); no fade in when the
+// stretch starts at the first sample of the signal.
 float fade (int n, int start, int end)
 {
     const auto fadeLength = static_cast<int> (0.005 * signalRate);
-    const auto distance = juce::jmin (n - start, end - 1 - n);
+    const auto distance = start == 0 ? end - 1 - n : juce::jmin (n - start, end - 1 - n);
 
     if (distance >= fadeLength)
         return 1.0f;
@@ -101,10 +104,12 @@ float fade (int n, int start, int end)
     return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * static_cast<float> (distance) / static_cast<float> (fadeLength));
 }
 
-juce::AudioBuffer<float> makeTestSignal()
+juce::AudioBuffer<float> makeTestSignal (bool startLoud)
 {
     const auto at = [] (double seconds) { return static_cast<int> (seconds * signalRate); };
-    const int length = at (2.0), quietStart = at (0.1), quietEnd = at (0.9), loudStart = at (0.9), loudEnd = at (1.8);
+    const int length = at (2.0);
+    const int quietStart = startLoud ? at (0.9) : at (0.1), quietEnd = startLoud ? at (1.7) : at (0.9);
+    const int loudStart = startLoud ? 0 : at (0.9), loudEnd = startLoud ? at (0.9) : at (1.8);
     const float sineHz[] { 997.0f, 1499.0f };
 
     juce::AudioBuffer<float> signal (2, length);
@@ -129,9 +134,9 @@ juce::AudioBuffer<float> makeTestSignal()
     return signal;
 }
 
-int generate (const juce::String& path)
+int generate (const juce::String& path, bool startLoud)
 {
-    if (! FloatWav::write (juce::File::getCurrentWorkingDirectory().getChildFile (path), makeTestSignal(), signalRate))
+    if (! FloatWav::write (juce::File::getCurrentWorkingDirectory().getChildFile (path), makeTestSignal (startLoud), signalRate))
         return fail ("cannot write " + path);
 
     return 0;
@@ -199,8 +204,8 @@ int main (int argc, char** argv)
     const juce::StringArray args (argv + 1, argc - 1);
     const auto command = args[0];
 
-    if (command == "generate" && args.size() == 2)
-        return generate (args[1]);
+    if (command == "generate" && (args.size() == 2 || (args.size() == 3 && args[2] == "--start-loud")))
+        return generate (args[1], args.size() == 3);
 
     if (command == "peak" && args.size() == 3)
         return peak (args[1], args[2]);
@@ -208,5 +213,5 @@ int main (int argc, char** argv)
     if (command == "compare")
         return compare (args);
 
-    return fail ("usage: generate OUT | peak FILE CHANNELS | compare EXPECTED CHANNELS ACTUAL CHANNELS [--max-lag N]");
+    return fail ("usage: generate OUT [--start-loud] | peak FILE CHANNELS | compare EXPECTED CHANNELS ACTUAL CHANNELS [--max-lag N]");
 }

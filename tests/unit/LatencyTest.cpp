@@ -46,3 +46,81 @@ TEST (Latency, OutputIsDelayedByTheReportedLatency)
                 }
             }
 }
+
+namespace
+{
+// The processor made next takes a plug-in format for its wrapper, as the LV2
+// and VST3 wrappers arrange before they create one.
+class ScopedWrapperType
+{
+public:
+    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+    }
+
+    ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+};
+
+struct ModeLatencyCase
+{
+    int realtimeIndex, offlineIndex, filterType;
+};
+
+// Render delayed more than real time (x1 / x4, the defaults x16 / x64), less
+// (x4 / x1), and a minimum-phase cascade.
+constexpr ModeLatencyCase modeLatencyCases[] { { 0, 2, 0 }, { 4, 6, 0 }, { 2, 0, 0 }, { 3, 5, 1 } };
+
+std::unique_ptr<TarveloAudioProcessor> makeForModes (const ModeLatencyCase& c, juce::AudioProcessor::WrapperType wrapper)
+{
+    const ScopedWrapperType scopedWrapper { wrapper };
+    return makePrepared (48000.0, 512, { { ParamID::oversamplingRT, static_cast<float> (c.realtimeIndex) }, { ParamID::oversamplingOffline, static_cast<float> (c.offlineIndex) }, { ParamID::filterType, static_cast<float> (c.filterType) }, { ParamID::mode, 2.0f }, { ParamID::clipLevel, -6.0f }, { ParamID::silenceBypass, 0.0f } });
+}
+} // namespace
+
+TEST (Latency, PluginKeepsItsLatencyWhenTheHostSwitchesToOfflineAtTheFirstBlock)
+{
+    // Loud from the first sample, so a render that starts misaligned shows.
+    const auto input = sine (8192, 997.0 / 48000.0, 0.9f);
+
+    for (const auto& c : modeLatencyCases)
+        for (const bool offline : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << "x" << (1 << c.realtimeIndex) << " real time, x" << (1 << c.offlineIndex)
+                                             << " render, filter type " << c.filterType << (offline ? ", offline" : ", real time"));
+            // Hosts prepare in real time and set up their compensation; the
+            // LV2 wrapper learns of an offline render inside the render's
+            // first run(), just before the block.
+            auto plugin = makeForModes (c, juce::AudioProcessor::wrapperType_LV2);
+            const auto reported = plugin->getLatencySamples();
+            EXPECT_EQ (reported, std::max (expectedLatency (c.realtimeIndex, c.filterType, 1), expectedLatency (c.offlineIndex, c.filterType, 1)));
+
+            plugin->setNonRealtime (offline);
+            const auto output = processSignal (*plugin, input, 512);
+            EXPECT_EQ (plugin->getLatencySamples(), reported);
+
+            // The renderer knows its mode when it prepares.
+            auto renderer = makeForModes (c, juce::AudioProcessor::wrapperType_Undefined);
+            renderer->setNonRealtime (offline);
+            renderer->prepareToPlay (48000.0, 512);
+            const auto rendererLatency = renderer->getLatencySamples();
+            EXPECT_EQ (rendererLatency, expectedLatency (offline ? c.offlineIndex : c.realtimeIndex, c.filterType, 1));
+            const auto reference = processSignal (*renderer, input, 512);
+
+            // Once both are aligned by the latency they report, the plug-in
+            // gives what the renderer gives.
+            auto maxDifference = 0.0f;
+
+            for (size_t n = 0; n + static_cast<size_t> (std::max (reported, rendererLatency)) < input.size(); ++n)
+                maxDifference = std::max (maxDifference, std::abs (output[n + static_cast<size_t> (reported)] - reference[n + static_cast<size_t> (rendererLatency)]));
+
+            EXPECT_LE (maxDifference, 1.0e-6f);
+        }
+}
+
+TEST (Latency, StandaloneAppReportsItsRealTimeLatencyAlone)
+{
+    for (const auto& c : modeLatencyCases)
+        EXPECT_EQ (makeForModes (c, juce::AudioProcessor::wrapperType_Standalone)->getLatencySamples(),
+                   expectedLatency (c.realtimeIndex, c.filterType, 1));
+}
