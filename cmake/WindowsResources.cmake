@@ -8,7 +8,17 @@ configure_file("${CMAKE_SOURCE_DIR}/src/app/Tarvelo.rc.in" "${TARVELO_RESOURCE_D
 configure_file("${CMAKE_SOURCE_DIR}/src/app/Tarvelo.manifest.in" "${TARVELO_RESOURCE_DIR}/Tarvelo.manifest" @ONLY)
 
 if(WIN32)
-    target_sources(Tarvelo_Standalone PRIVATE
-        "${TARVELO_RESOURCE_DIR}/Tarvelo.rc"
-        "${TARVELO_RESOURCE_DIR}/Tarvelo.manifest")
+    # The framework gives each format target a resource file with a version
+    # record of its own unless JUCE_USER_DEFINED_RC_FILE names one to include
+    # instead: ours replaces it, so the executable carries exactly one.
+    target_compile_definitions(Tarvelo PRIVATE JUCE_USER_DEFINED_RC_FILE="${TARVELO_RESOURCE_DIR}/Tarvelo.rc")
+    if(MSVC)
+        target_sources(Tarvelo_Standalone PRIVATE "${TARVELO_RESOURCE_DIR}/Tarvelo.manifest")
+    else()
+        # MinGW's linkers take a manifest only as a resource: type 24
+        # (RT_MANIFEST), id 1, the one Windows reads when it starts a program.
+        file(CONFIGURE OUTPUT "${TARVELO_RESOURCE_DIR}/TarveloManifest.rc"
+             CONTENT "1 24 \"${TARVELO_RESOURCE_DIR}/Tarvelo.manifest\"\n")
+        target_sources(Tarvelo_Standalone PRIVATE "${TARVELO_RESOURCE_DIR}/TarveloManifest.rc")
+    endif()
 endif()
