@@ -15,11 +15,13 @@ count() { grep -cE "$1" "$resources"; }
 
 [ "$(count 'VERSIONINFO')" = 1 ] || fail "$(count 'VERSIONINFO') version records, not one"
 [ "$(count '^ *FILEVERSION 0, *1, *0, *0')" = 1 ] || fail "the fixed file version is not 0.1.0.0: $(grep FILEVERSION "$resources")"
-[ "$(count '^ *PRODUCTVERSION 0, *0, *0, *0')" = 1 ] || fail "the fixed product version is not 0.0.0.0: $(grep PRODUCTVERSION "$resources")"
+# windres leaves out a fixed product version of 0.0.0.0.
+[ "$(count '^ *PRODUCTVERSION')" = 0 ] || [ "$(count '^ *PRODUCTVERSION 0, *0, *0, *0')" = 1 ] \
+    || fail "the fixed product version is not 0.0.0.0: $(grep PRODUCTVERSION "$resources")"
 [ "$(count 'BLOCK "040904[Ee]4"')" = 1 ] || fail "no single string table for 0409 with code page 1252"
-grep -qE 'VALUE "Translation", 0x0?409, 0x0?4[Ee]4' "$resources" || fail "the translation entry is not 0x0409, 0x04E4"
+grep -qE 'VALUE "Translation", 0x0?409, (1252|0x0?4[Ee]4)$' "$resources" || fail "the translation entry is not 0x0409, 0x04E4"
 while IFS='|' read -r key value; do
-    grep -qF "VALUE \"$key\", \"$value\\000\"" "$resources" || grep -qF "VALUE \"$key\", \"$value\"" "$resources" \
+    grep -qxF "      VALUE \"$key\", \"$value\"" "$resources" \
         || fail "the version record's $key is not \"$value\": $(grep -F "\"$key\"" "$resources")"
 done <<'STRINGS'
 CompanyName|TarveloAudio
@@ -29,11 +31,12 @@ ProductName|Tarvelo
 ProductVersion|0.1.0
 STRINGS
 
-grep -qE '^1 24 ' "$resources" || fail "no manifest (resource 1 of type 24)"
-# windres prints the manifest's bytes as strings in its resource data.
-manifest=$(sed -n '/^1 24 /,/^END/p' "$resources" | tr -d '\n')
-for part in 'level=\"asInvoker\"' 'uiAccess=\"false\"' 'name=\"Microsoft.Windows.Common-Controls\"' 'version=\"6.0.0.0\"'; do
-    echo "$manifest" | grep -qF "$part" || fail "the manifest lacks $part"
+# The manifest is resource 1 of type 24; windres prints its text as quoted
+# pieces with the quotes inside doubled.
+[ "$(count '^1 24 ')" = 1 ] || fail "no manifest (resource 1 of type 24)"
+manifest=$(sed -n '/^1 24 /,/^END/p' "$resources" | sed -n 's/^ *"\(.*\)"$/\1/p' | tr -d '\n' | sed 's/""/"/g; s/\\n//g')
+for part in 'level="asInvoker"' 'uiAccess="false"' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'; do
+    echo "$manifest" | grep -qF "$part" || fail "the manifest lacks $part: $manifest"
 done
-grep -qE '^[^ ].* (ICON|GROUP_ICON|14) ' "$resources" && fail "the executable carries an icon"
+grep -qiE '^/\* Type: (icon|group_icon)' "$resources" && fail "the executable carries an icon"
 echo "one version record with the product's strings, the manifest, no icon"
