@@ -45,5 +45,9 @@ set(link_flags "-fuse-ld=lld -static -femulated-tls")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${link_flags}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${link_flags}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${link_flags}")
-# The C++ library's threads are winpthreads.
-set(CMAKE_CXX_STANDARD_LIBRARIES "-lwinpthread" CACHE STRING "")
+# The C++ library's threads are winpthreads. The framework names its system
+# libraries in its sources the MSVC way (#pragma comment), in a mixed case
+# that MinGW's lowercase import libraries do not match on this file system.
+set(CMAKE_CXX_STANDARD_LIBRARIES
+    "-lwinpthread -lole32 -loleaut32 -luuid -lgdi32 -limm32 -lcomctl32 -lcomdlg32 -ldwmapi -lshlwapi -lversion -lwinmm -lws2_32 -lwininet -ldbghelp -lsetupapi -lksuser -lvfw32 -ld2d1 -ldwrite -ldxgi -ld3d11 -ldcomp -ldxguid"
+    CACHE STRING "")

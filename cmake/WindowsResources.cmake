@@ -11,11 +11,15 @@ if(WIN32)
     # The framework gives each format target a resource file with a version
     # record of its own unless JUCE_USER_DEFINED_RC_FILE names one to include
     # instead: ours replaces it, so the executable carries exactly one.
-    # MinGW's windres hands definitions to its preprocessor through a shell
-    # of its own, so there the quotes must reach it escaped.
     set(rc_file "${TARVELO_RESOURCE_DIR}/Tarvelo.rc")
-    target_compile_definitions(Tarvelo PRIVATE
-        $<IF:$<AND:$<COMPILE_LANGUAGE:RC>,$<NOT:$<BOOL:${MSVC}>>>,JUCE_USER_DEFINED_RC_FILE=\\"${rc_file}\\",JUCE_USER_DEFINED_RC_FILE="${rc_file}">)
+    target_compile_definitions(Tarvelo PRIVATE JUCE_USER_DEFINED_RC_FILE="${rc_file}")
+    if(NOT MSVC)
+        # MinGW's windres hands definitions to its preprocessor through a
+        # shell of its own, so there the quotes must reach it escaped.
+        get_target_property(generated_code Tarvelo JUCE_GENERATED_SOURCES_DIRECTORY)
+        set_source_files_properties("${generated_code}/Tarvelo_resources.rc" PROPERTIES
+            COMPILE_DEFINITIONS "JUCE_USER_DEFINED_RC_FILE=\\\"${rc_file}\\\"")
+    endif()
     if(MSVC)
         target_sources(Tarvelo_Standalone PRIVATE "${TARVELO_RESOURCE_DIR}/Tarvelo.manifest")
     else()
