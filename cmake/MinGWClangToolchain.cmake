@@ -49,5 +49,5 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "${link_flags}")
 # libraries in its sources the MSVC way (#pragma comment), in a mixed case
 # that MinGW's lowercase import libraries do not match on this file system.
 set(CMAKE_CXX_STANDARD_LIBRARIES
-    "-lwinpthread -lole32 -loleaut32 -luuid -lgdi32 -limm32 -lcomctl32 -lcomdlg32 -ldwmapi -lshlwapi -lversion -lwinmm -lws2_32 -lwininet -ldbghelp -lsetupapi -lksuser -lvfw32 -ld2d1 -ldwrite -ldxgi -ld3d11 -ldcomp -ldxguid"
+    "-lwinpthread -lole32 -loleaut32 -luuid -lgdi32 -limm32 -lcomctl32 -lcomdlg32 -ldwmapi -lshlwapi -lversion -lwinmm -lws2_32 -lwininet -ldbghelp -lsetupapi -lksuser -lvfw32 -ld2d1 -ldwrite -ldxgi -ld3d11 -ldcomp -ldxguid -lsapi"
     CACHE STRING "")

@@ -25,3 +25,8 @@ extern "C" errno_t __cdecl _get_tzname (size_t* length, char* name, size_t size,
     std::memcpy (name, source, *length);
     return 0;
 }
+
+// The C runtime's headers declare the function as imported from its DLL, so
+// callers reach it through this pointer, which the linker would otherwise
+// look for in the import library.
+extern "C" decltype (&_get_tzname) __imp__get_tzname = &_get_tzname;
