@@ -39,6 +39,8 @@ pro-saturated-steep --set saturator=80 --set filterSteepness=2 --set filterCutof
 CASES
 
 run_windows "$windows_cli" params --json >params.json 2>params.log || fail "params --json failed: $(tail -n 5 params.log)"
-# The Windows console ends lines with CR LF.
-tr -d '\r' <params.json | diff -u "$golden" - || fail "the Windows parameter catalogue differs from the Linux one"
+# The catalogue's lines end in CR LF, and the Windows console turns each LF
+# into CR LF again: lines are compared without their CRs.
+tr -d '\r' <"$golden" >golden.json
+tr -d '\r' <params.json | diff -u golden.json - || fail "the Windows parameter catalogue differs from the Linux one"
 echo "the parameter catalogue matches"
