@@ -6,7 +6,7 @@
 
 #if defined(__MINGW32__) && defined(__cplusplus)
 
-#include <cstring>
-#include <intrin.h>
+ #include <cstring>
+ #include <intrin.h>
 
 #endif

@@ -5,18 +5,18 @@
 
 #include_next <uiautomation.h>
 
+// Text attribute identifiers and the caret position values of Windows 10.
 #ifdef __MINGW32__
 
-// Text attribute identifiers and the caret position values of Windows 10.
-#ifndef UIA_IsReadOnlyAttributeId
-#define UIA_IsReadOnlyAttributeId 40015
-#endif
-#ifndef UIA_CaretPositionAttributeId
-#define UIA_CaretPositionAttributeId 40038
-#endif
+ #ifndef UIA_IsReadOnlyAttributeId
+  #define UIA_IsReadOnlyAttributeId 40015
+ #endif
+ #ifndef UIA_CaretPositionAttributeId
+  #define UIA_CaretPositionAttributeId 40038
+ #endif
 
-#ifndef __ISelectionProvider2_INTERFACE_DEFINED__
-#define __ISelectionProvider2_INTERFACE_DEFINED__
+ #ifndef __ISelectionProvider2_INTERFACE_DEFINED__
+  #define __ISelectionProvider2_INTERFACE_DEFINED__
 
 enum CaretPosition
 {
@@ -35,5 +35,5 @@ struct ISelectionProvider2 : public ISelectionProvider
 };
 __CRT_UUID_DECL (ISelectionProvider2, 0x14f68475, 0xee1c, 0x44f6, 0xa8, 0x69, 0xd2, 0x39, 0x38, 0x1f, 0x0f, 0xe7)
 
-#endif
+ #endif
 #endif
