@@ -3,13 +3,20 @@
 # The Standalone, VST3 and LV2 wrappers, the tests, the tools and the benches
 # all link it, so nothing is compiled twice.
 
+# The plug-in formats' build steps run the built plug-in to describe it, which
+# a cross build (the Windows one) cannot: it makes the standalone app only.
+set(TARVELO_FORMATS Standalone VST3 LV2)
+if(CMAKE_CROSSCOMPILING)
+    set(TARVELO_FORMATS Standalone)
+endif()
+
 juce_add_plugin(Tarvelo
     PRODUCT_NAME "${TARVELO_PRODUCT_NAME}"
     COMPANY_NAME "${TARVELO_COMPANY_NAME}"
     VERSION "${PROJECT_VERSION}"
     PLUGIN_MANUFACTURER_CODE Tvau
     PLUGIN_CODE Tvlo
-    FORMATS Standalone VST3 LV2
+    FORMATS ${TARVELO_FORMATS}
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -54,10 +61,13 @@ target_compile_definitions(Tarvelo
         JUCE_USE_CURL=0
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_REPORT_APP_USAGE=0
-        JUCE_ALSA=1
-        JUCE_JACK=1
-        JUCE_USE_FLAC=1
-        JUCE_USE_OGGVORBIS=1
+        # Linux: ALSA, JACK and the codecs from the system's libraries (see
+        # SystemLibraries.cmake); Windows: its own audio back ends, WAV and
+        # AIFF.
+        $<IF:$<PLATFORM_ID:Windows>,JUCE_USE_WINDOWS_MEDIA_FORMAT=0,JUCE_ALSA=1>
+        JUCE_JACK=$<NOT:$<PLATFORM_ID:Windows>>
+        JUCE_USE_FLAC=$<NOT:$<PLATFORM_ID:Windows>>
+        JUCE_USE_OGGVORBIS=$<NOT:$<PLATFORM_ID:Windows>>
         # Debian's JUCE defines a fallback URI before the generated LV2
         # defines are read; give it the real one.
         JucePlugin_LV2URI="${TARVELO_LV2_URI}"
@@ -69,7 +79,7 @@ target_link_libraries(Tarvelo
         juce::juce_audio_formats
         juce::juce_dsp
     PUBLIC
-        PkgConfig::TARVELO_SYSTEM_LIBS
+        tarvelo-system-libraries
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 

@@ -8,7 +8,25 @@ configure_file("${CMAKE_SOURCE_DIR}/src/app/Tarvelo.rc.in" "${TARVELO_RESOURCE_D
 configure_file("${CMAKE_SOURCE_DIR}/src/app/Tarvelo.manifest.in" "${TARVELO_RESOURCE_DIR}/Tarvelo.manifest" @ONLY)
 
 if(WIN32)
-    target_sources(Tarvelo_Standalone PRIVATE
-        "${TARVELO_RESOURCE_DIR}/Tarvelo.rc"
-        "${TARVELO_RESOURCE_DIR}/Tarvelo.manifest")
+    # The framework gives each format target a resource file with a version
+    # record of its own unless JUCE_USER_DEFINED_RC_FILE names one to include
+    # instead: ours replaces it, so the executable carries exactly one.
+    set(rc_file "${TARVELO_RESOURCE_DIR}/Tarvelo.rc")
+    target_compile_definitions(Tarvelo PRIVATE JUCE_USER_DEFINED_RC_FILE="${rc_file}")
+    if(NOT MSVC)
+        # MinGW's windres hands definitions to its preprocessor through a
+        # shell of its own, so there the quotes must reach it escaped.
+        get_target_property(generated_code Tarvelo JUCE_GENERATED_SOURCES_DIRECTORY)
+        set_source_files_properties("${generated_code}/Tarvelo_resources.rc" PROPERTIES
+            COMPILE_DEFINITIONS "JUCE_USER_DEFINED_RC_FILE=\\\"${rc_file}\\\"")
+    endif()
+    if(MSVC)
+        target_sources(Tarvelo_Standalone PRIVATE "${TARVELO_RESOURCE_DIR}/Tarvelo.manifest")
+    else()
+        # MinGW's linkers take a manifest only as a resource: type 24
+        # (RT_MANIFEST), id 1, the one Windows reads when it starts a program.
+        file(CONFIGURE OUTPUT "${TARVELO_RESOURCE_DIR}/TarveloManifest.rc"
+             CONTENT "1 24 \"${TARVELO_RESOURCE_DIR}/Tarvelo.manifest\"\n")
+        target_sources(Tarvelo_Standalone PRIVATE "${TARVELO_RESOURCE_DIR}/TarveloManifest.rc")
+    endif()
 endif()
