@@ -59,6 +59,20 @@ wait_for_window() {
     return 1
 }
 
+# Prints the editor's "X Y WIDTH HEIGHT" inside window $1: screenshots of the
+# window, one every 0.2 s for up to $4 tries (the first paint may come a
+# moment after the window maps), until bounds tool $2 finds the rectangle of
+# colour $3 on one. Fails (status 1, nothing printed) when none shows it.
+find_editor_bounds() {
+    local window=$1 bounds_tool=$2 colour=$3 tries=$4 bounds i
+    for ((i = 0; i < tries; i++)); do
+        sleep 0.2
+        import -window "$window" "$tarvelo_work/window.png" 2>>"$tarvelo_work/import.log" || continue
+        bounds=$("$bounds_tool" "$tarvelo_work/window.png" "$colour") && { echo "$bounds"; return 0; }
+    done
+    return 1
+}
+
 # Clicks the close button of the framework's own title bar, as a user would:
 # the rightmost square button of the 26-pixel bar.
 click_close_button() {

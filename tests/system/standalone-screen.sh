@@ -19,15 +19,7 @@ settings="$HOME/.config/Tarvelo.settings"
 editor_background=17222F
 
 # The editor's "X Y WIDTH HEIGHT" inside window $1, from a screenshot.
-editor_bounds() {
-    local window=$1 bounds i
-    for ((i = 0; i < 50; i++)); do
-        sleep 0.2
-        import -window "$window" "$tarvelo_work/window.png" 2>>"$tarvelo_work/import.log" || continue
-        bounds=$("$bounds_tool" "$tarvelo_work/window.png" "$editor_background") && { echo "$bounds"; return 0; }
-    done
-    return 1
-}
+editor_bounds() { find_editor_bounds "$1" "$bounds_tool" "$editor_background" 50; }
 
 # Fails unless window $1's frame lies inside the screen; $2 says when.
 expect_on_screen() {

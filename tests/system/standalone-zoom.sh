@@ -20,16 +20,10 @@ editor_background=17222F
 # then quits the app.
 measure_editor() {
     "$app" >>"$tarvelo_work/app.log" 2>&1 &
-    local pid=$! window bounds="" i
+    local pid=$! window bounds
     tarvelo_pids+=("$pid")
     window=$(wait_for_window Tarvelo 60) || fail "no window titled Tarvelo; app log: $(tail -n 20 "$tarvelo_work/app.log")"
-
-    # The first paint may come a moment after the window maps.
-    for ((i = 0; i < 50; i++)); do
-        sleep 0.2
-        import -window "$window" "$tarvelo_work/window.png" 2>>"$tarvelo_work/import.log" || continue
-        bounds=$("$bounds_tool" "$tarvelo_work/window.png" "$editor_background") && break
-    done
+    bounds=$(find_editor_bounds "$window" "$bounds_tool" "$editor_background" 50)
     echo "window $(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'), editor at $bounds"
 
     click_close_button "$window"

@@ -26,13 +26,8 @@ tarvelo_pids+=("$app_pid")
 # Wine takes a while to start its services in a new prefix.
 window=$(wait_for_window Tarvelo 120) || fail "no window titled Tarvelo; app log: $(tail -n 20 "$tarvelo_work/app.log")"
 
-# The first paint may come a moment after the window maps.
-for ((i = 0; i < 100; i++)); do
-    sleep 0.2
-    import -window "$window" "$tarvelo_work/window.png" 2>>"$tarvelo_work/import.log" || continue
-    bounds=$("$bounds_tool" "$tarvelo_work/window.png" "$background") && break
-done
-[ -n "${bounds:-}" ] || fail "no editor on the window's screenshot: $(tail -n 5 "$tarvelo_work/import.log")"
+bounds=$(find_editor_bounds "$window" "$bounds_tool" "$background" 100)
+[ -n "$bounds" ] || fail "no editor on the window's screenshot: $(tail -n 5 "$tarvelo_work/import.log")"
 read -r ex ey width height <<<"$bounds"
 echo "window $(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'), editor at $bounds"
 [ "${width}x${height}" = "960x760" ] || fail "the editor is ${width}x${height} in the window, not 960x760"
