@@ -1,18 +1,18 @@
 #include "engine/LatencyAcrossModes.h"
 
 #include "engine/OversampledClipper.h"
-#include "engine/TarveloParameters.h"
 
-bool LatencyAcrossModes::isCurrent (const TarveloParameters& parameters) const noexcept
+bool LatencyAcrossModes::isCurrent (const OversamplingChoice& realtimeChoice,
+                                    const OversamplingChoice& offlineChoice) const noexcept
 {
-    return realtime.choice.buildsTheSameAs (OversamplingChoice::read (parameters, false))
-           && offline.choice.buildsTheSameAs (OversamplingChoice::read (parameters, true));
+    return realtime.choice.buildsTheSameAs (realtimeChoice) && offline.choice.buildsTheSameAs (offlineChoice);
 }
 
-void LatencyAcrossModes::update (const TarveloParameters& parameters, const OversampledClipper& clipper)
+void LatencyAcrossModes::update (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice,
+                                 const OversampledClipper& clipper)
 {
-    measure (realtime, OversamplingChoice::read (parameters, false), clipper);
-    measure (offline, OversamplingChoice::read (parameters, true), clipper);
+    measure (realtime, realtimeChoice, clipper);
+    measure (offline, offlineChoice, clipper);
 }
 
 int LatencyAcrossModes::getLatencySamples() const noexcept

@@ -3,7 +3,6 @@
 #include "engine/OversamplingChoice.h"
 
 class OversampledClipper;
-struct TarveloParameters;
 
 // The latency a plug-in reports in either mode: the larger of the delays its
 // real-time and its render oversampling give. Hosts set up their latency
@@ -16,11 +15,12 @@ class LatencyAcrossModes
 {
 public:
     // True when both modes' settings are those last measured. No allocation.
-    bool isCurrent (const TarveloParameters& parameters) const noexcept;
+    bool isCurrent (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice) const noexcept;
 
     // Measures each mode whose settings changed: from clipper where it is
     // built for them, else by designing that mode's filters. Allocates then.
-    void update (const TarveloParameters& parameters, const OversampledClipper& clipper);
+    void update (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice,
+                 const OversampledClipper& clipper);
 
     // The larger of the two modes' delays.
     int getLatencySamples() const noexcept;

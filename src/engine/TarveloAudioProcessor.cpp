@@ -56,8 +56,10 @@ void TarveloAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 
     analysisFeed.prepare (sampleRate);
     clipper.prepare (maximumBlockSize);
-    clipper.build (OversamplingChoice::read (parameters, isNonRealtime()), getTotalNumOutputChannels());
-    reportLatency();
+    const auto realtimeChoice = OversamplingChoice::read (parameters, false);
+    const auto offlineChoice = OversamplingChoice::read (parameters, true);
+    clipper.build (isNonRealtime() ? offlineChoice : realtimeChoice, getTotalNumOutputChannels());
+    reportLatency (realtimeChoice, offlineChoice);
 }
 
 void TarveloAudioProcessor::releaseResources()
@@ -67,9 +69,12 @@ void TarveloAudioProcessor::releaseResources()
 
 void TarveloAudioProcessor::rebuildOversamplerIfChanged()
 {
-    const auto wanted = OversamplingChoice::read (parameters, isNonRealtime());
+    // Each mode's settings, read once per block.
+    const auto realtimeChoice = OversamplingChoice::read (parameters, false);
+    const auto offlineChoice = OversamplingChoice::read (parameters, true);
+    const auto& wanted = isNonRealtime() ? offlineChoice : realtimeChoice;
     const auto rebuild = ! clipper.isBuiltFor (wanted);
-    const auto remeasure = reportsLatencyOfBothModes && ! latencyAcrossModes.isCurrent (parameters);
+    const auto remeasure = reportsLatencyOfBothModes && ! latencyAcrossModes.isCurrent (realtimeChoice, offlineChoice);
 
     if (! rebuild && ! remeasure)
         return;
@@ -81,14 +86,15 @@ void TarveloAudioProcessor::rebuildOversamplerIfChanged()
     if (rebuild)
         clipper.build (wanted, getTotalNumOutputChannels());
 
-    reportLatency();
+    reportLatency (realtimeChoice, offlineChoice);
 }
 
-void TarveloAudioProcessor::reportLatency()
+void TarveloAudioProcessor::reportLatency (const OversamplingChoice& realtimeChoice,
+                                           const OversamplingChoice& offlineChoice)
 {
     if (reportsLatencyOfBothModes)
     {
-        latencyAcrossModes.update (parameters, clipper);
+        latencyAcrossModes.update (realtimeChoice, offlineChoice, clipper);
 
         if (clipper.getLatencySamples() != latencyAcrossModes.getLatencySamples())
             clipper.alignLatencyTo (latencyAcrossModes.getLatencySamples());

@@ -60,7 +60,7 @@ private:
     explicit TarveloAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
     void rebuildOversamplerIfChanged();
-    void reportLatency();
+    void reportLatency (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice);
     void processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples);
     int numMeasuredChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
 
