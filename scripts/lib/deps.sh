@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Installs what a fresh Debian 12 machine lacks to build and run Tarvelo, or
 # also to test it, and fetches the JUCE source into a cache outside the clone.
 # Sourced by the scripts in scripts/; safe to run again: it does nothing when
@@ -53,7 +54,7 @@ tarvelo_test_packages=(
     jackd2 jalv lilv-utils
     ardour
     clang-14 libclang-rt-14-dev clang-22 libclang-rt-22-dev
-    time python3 lintian
+    time python3 lintian shellcheck
 )
 
 tarvelo_log() { printf '[tarvelo] %s\n' "$*" >&2; }
@@ -62,20 +63,37 @@ tarvelo_as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# Installs the packages named that are not installed yet. With
+# TARVELO_REHEARSAL set (tarvelo_rehearse_setup), every one counts as missing
+# and apt-get only simulates the install, so the machine stays as it is.
 tarvelo_install_packages() {
     local missing=() p
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+        if [ -z "${TARVELO_REHEARSAL:-}" ] \
+           && [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = 'install ok installed' ]; then
+            continue
+        fi
+        missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    tarvelo_log "installing Debian packages: ${missing[*]}"
-    # jackd2 asks about real-time priority; answer for it.
-    echo 'jackd2 jackd/tweak_rt_limits boolean false' | tarvelo_as_root debconf-set-selections 2>/dev/null || true
-    tarvelo_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+    if [ -n "${TARVELO_REHEARSAL:-}" ]; then
+        tarvelo_log "rehearsing the install of ${#missing[@]} Debian packages (simulated, nothing changes)"
+    else
+        tarvelo_log "installing Debian packages: ${missing[*]}"
+        # jackd2 asks about real-time priority; answer for it.
+        echo 'jackd2 jackd/tweak_rt_limits boolean false' | tarvelo_as_root debconf-set-selections 2>/dev/null || true
+    fi
+    # One index refresh per run is enough (the rehearsal plans several lists).
+    if [ -z "${tarvelo_apt_updated:-}" ]; then
+        tarvelo_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+        tarvelo_apt_updated=1
+    fi
     # Names what apt cannot offer before trying, instead of apt's one error.
+    # grep reads apt-cache's whole answer: one that stopped at the first match
+    # would end apt-cache with SIGPIPE, which pipefail reports as a failure.
     local unavailable=()
     for p in "${missing[@]}"; do
-        apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [^(]' || unavailable+=("$p")
+        apt-cache policy "$p" 2>/dev/null | grep 'Candidate: [^(]' >/dev/null || unavailable+=("$p")
     done
     if [ ${#unavailable[@]} -gt 0 ]; then
         tarvelo_log "not installable from this machine's apt sources: ${unavailable[*]}"
@@ -85,6 +103,17 @@ tarvelo_install_packages() {
                             "scripts/run needs none of the test packages" ;;
         esac
         return 1
+    fi
+    if [ -n "${TARVELO_REHEARSAL:-}" ]; then
+        local log; log=$(mktemp)
+        if ! apt-get install --simulate -q --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
+            tail -n 20 "$log" >&2
+            rm -f "$log"
+            tarvelo_log "apt-get could not plan the install of: ${missing[*]}"
+            return 1
+        fi
+        rm -f "$log"
+        return 0
     fi
     tarvelo_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }
@@ -99,9 +128,11 @@ tarvelo_install_packages() {
 # TARVELO_DEBIAN_MIRROR overrides it.
 tarvelo_debian_mirror() {
     if [ -n "${TARVELO_DEBIAN_MIRROR:-}" ]; then echo "$TARVELO_DEBIAN_MIRROR"; return 0; fi
+    # awk reads to the end (no exit): apt-cache cut off mid-answer would end
+    # with SIGPIPE, a failure under pipefail.
     apt-cache policy 2>/dev/null | awk '
         $1 ~ /^[0-9]+$/ && $2 ~ /^[a-z+]+:\/\// { uri = $2; next }
-        /^ +release / && uri != "" { if ($0 ~ /o=Debian,/ && $0 ~ /l=Debian,/) { print uri; exit } }
+        /^ +release / && uri != "" && found == "" { if ($0 ~ /o=Debian,/ && $0 ~ /l=Debian,/) { print uri; found = 1 } }
         { uri = "" }'
 }
 
@@ -127,7 +158,7 @@ tarvelo_fetch_juce() {
     local offered version="" candidate
     offered=$(apt-cache "${apt_opts[@]}" showsrc juce 2>/dev/null | sed -n 's/^Version: *//p' | sort -u)
     if [ -n "$TARVELO_JUCE_VERSION" ]; then
-        echo "$offered" | grep -qxF "$TARVELO_JUCE_VERSION" && version=$TARVELO_JUCE_VERSION
+        grep -qxF "$TARVELO_JUCE_VERSION" <<<"$offered" && version=$TARVELO_JUCE_VERSION
     else
         for candidate in $offered; do
             case $candidate in "$TARVELO_JUCE_SERIES"*) ;; *) continue ;; esac
@@ -136,19 +167,27 @@ tarvelo_fetch_juce() {
     fi
     if [ -z "$version" ]; then
         rm -rf "$work"
-        tarvelo_log "Debian's next release (trixie, from $mirror) offers no JUCE source package ${TARVELO_JUCE_VERSION:-${TARVELO_JUCE_SERIES}x}; it offers: $(echo ${offered:-nothing})"
+        tarvelo_log "Debian's next release (trixie, from $mirror) offers no JUCE source package ${TARVELO_JUCE_VERSION:-${TARVELO_JUCE_SERIES}x}; it offers: $(tr '\n' ' ' <<<"${offered:-nothing}")"
         [ -n "$TARVELO_JUCE_VERSION" ] && tarvelo_log "unset TARVELO_JUCE_VERSION to take the newest ${TARVELO_JUCE_SERIES}x it offers"
         return 1
     fi
 
     local target="$TARVELO_CACHE/juce-$version"
     tarvelo_log "fetching JUCE $version source from $mirror into $target"
+    # apt checks each downloaded file against the signed index. dpkg-source
+    # checks the checksums again and would also check the uploader's own
+    # signature on the .dsc, for which it needs Debian's developer keyring;
+    # without it gpgv warns "No public key". That note is left out here: the
+    # files are already verified through the archive's signature.
     if ! (cd "$work/dl" && apt-get "${apt_opts[@]}" source --download-only "juce=$version" >/dev/null) \
-       || ! (cd "$work/dl" && dpkg-source -x "juce_${version#*:}.dsc" juce >/dev/null); then
+       || ! (cd "$work/dl" && dpkg-source -x "juce_${version#*:}.dsc" juce >/dev/null 2>"$work/unpack.log"); then
+        cat "$work/unpack.log" >&2 2>/dev/null
         rm -rf "$work"
         tarvelo_log "could not fetch or unpack Debian's juce $version source package"
         return 1
     fi
+    grep -v -e '^gpgv: ' -e 'cannot verify inline signature' "$work/unpack.log" >&2 || true
+    tarvelo_log "unpacked JUCE $version, its files checked against Debian's signed archive index"
     mkdir -p "$TARVELO_CACHE"
     rm -rf "$target"
     mv "$work/dl/juce" "$target"
@@ -168,6 +207,34 @@ tarvelo_setup() {
     esac
     tarvelo_install_packages "${packages[@]}" || return 1
     tarvelo_fetch_juce || return 1
+}
+
+# The set-up of a machine that has nothing, rehearsed without changing this
+# one: every package of the lists named (arrays, by name) counts as missing,
+# each list's install is planned by apt-get --simulate, and JUCE is fetched
+# into an empty cache that is removed afterwards. A machine that already has
+# everything would otherwise never take that path.
+tarvelo_rehearse_setup() {
+    local cache; cache=$(mktemp -d) || return 1
+    local status=0
+    tarvelo_rehearsal_steps "$cache" "$@" || status=$?
+    rm -rf "$cache"
+    [ "$status" -eq 0 ] && tarvelo_log "a fresh machine's set-up (packages: $*; the JUCE fetch) rehearsed without a fault"
+    return "$status"
+}
+
+# The rehearsal itself; its cache and settings are local, so they end with it.
+tarvelo_rehearsal_steps() {
+    local TARVELO_REHEARSAL=1 TARVELO_CACHE=$1 TARVELO_JUCE_DIR=""
+    shift
+    local list items all=()
+    for list in "$@"; do
+        items="${list}[@]"
+        all+=("${!items}")
+        tarvelo_install_packages "${all[@]}" || return 1
+    done
+    tarvelo_fetch_juce || return 1
+    [ -f "$TARVELO_JUCE_DIR/CMakeLists.txt" ] || { tarvelo_log "the fetched JUCE tree has no CMakeLists.txt"; return 1; }
 }
 
 TARVELO_BUILD_DIR=${TARVELO_BUILD_DIR:-$TARVELO_ROOT/build}
@@ -211,8 +278,8 @@ tarvelo_build() {
 # keeps the default compiler.
 tarvelo_sanitizer_compilers() {
     case $1 in
-        realtime) echo "-DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22" ;;
-        address)  echo "-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14" ;;
+        realtime) printf '%s\n' -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 ;;
+        address)  printf '%s\n' -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 ;;
     esac
 }
 
@@ -224,8 +291,9 @@ tarvelo_sanitized_tests() {
     local sanitizer=$1 pattern=$2
     local dir="$TARVELO_ROOT/build-$sanitizer"
     if [ ! -f "$dir/build.ninja" ]; then
+        local compilers; mapfile -t compilers < <(tarvelo_sanitizer_compilers "$sanitizer")
         cmake -S "$TARVELO_ROOT" -B "$dir" -G Ninja -DTARVELO_JUCE_DIR="$TARVELO_JUCE_DIR" \
-              $(tarvelo_sanitizer_compilers "$sanitizer") \
+              "${compilers[@]}" \
               -DTARVELO_SANITIZER="$sanitizer" -DTARVELO_BUILD_BENCHMARKS=OFF || return 1
     fi
     cmake --build "$dir" --target tarvelo-tests --parallel "$(nproc)" || return 1
@@ -244,17 +312,39 @@ tarvelo_fuzz() {
     mkdir -p "$work/corpus" "$dir/fuzz-finds"
     cp "$fuzz/corpus/$name"/* "$work/corpus/"
     [ -d "$fuzz/regressions/$name" ] && cp "$fuzz/regressions/$name"/* "$work/corpus/"
-    local status=0
+    local status=0 dict=()
+    [ -f "$fuzz/$name.dict" ] && dict=("-dict=$fuzz/$name.dict")
     "$dir/tests/fuzz/tarvelo-fuzz-$name" "$work/corpus" -max_total_time="$seconds" -timeout=30 \
         -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/fuzz-finds/$name-" \
-        $( [ -f "$fuzz/$name.dict" ] && echo "-dict=$fuzz/$name.dict" ) >"$work/log" 2>&1 || status=$?
+        "${dict[@]}" >"$work/log" 2>&1 || status=$?
     local runs; runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
     if [ "$status" -ne 0 ]; then
         tail -n 60 "$work/log" >&2
         tarvelo_log "fuzzing $name found a fault (inputs in $dir/fuzz-finds)"
     else
-        tarvelo_log "fuzzed $name for ${seconds} s: ${runs:-?} executions, $(ls "$work/corpus" | wc -l) inputs in the corpus"
+        tarvelo_log "fuzzed $name for ${seconds} s: ${runs:-?} executions, $(find "$work/corpus" -type f | wc -l) inputs in the corpus"
     fi
     rm -rf "$work"
     return "$status"
+}
+
+# Runs a stage of scripts/test (name, then the command) and notes how long it
+# took; tarvelo_stage_summary lists them at the end, the figures docs/ci.md
+# gives.
+tarvelo_stage_times=()
+tarvelo_stage() {
+    local name=$1 start=$SECONDS status=0
+    shift
+    tarvelo_log "stage $name"
+    "$@" || status=$?
+    tarvelo_stage_times+=("$(printf '%-20s %3d min %02d s' "$name" $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)))")
+    [ "$status" -eq 0 ] || tarvelo_log "stage $name failed after $((SECONDS - start)) s"
+    return "$status"
+}
+
+tarvelo_stage_summary() {
+    local line
+    tarvelo_log "stage times:"
+    for line in "${tarvelo_stage_times[@]}"; do tarvelo_log "  $line"; done
+    tarvelo_log "  $(printf '%-20s %3d min %02d s' total $((SECONDS / 60)) $((SECONDS % 60)))"
 }
