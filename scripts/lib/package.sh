@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Packs a finished build into the Debian package `tarvelo`: the standalone app
 # as /usr/bin/tarvelo with a desktop entry, tarvelo-cli, and the VST3 and LV2
 # bundles where Linux hosts look for system-wide plug-ins (/usr/lib/vst3,
@@ -60,7 +61,7 @@ tarvelo_package() {
         rm -rf "$work"
         return 1
     fi
-    depends=$(echo "$depends" | sed -n 's/^shlibs:Depends=//p')
+    depends=$(sed -n 's/^shlibs:Depends=//p' <<<"$depends")
     # The framework opens the X11 libraries (and JACK's, where it is there)
     # when the program runs rather than linking them, so dpkg-shlibdeps
     # cannot see them.

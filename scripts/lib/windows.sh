@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Windows build: Tarvelo.exe and tarvelo-cli.exe for 64-bit Windows,
 # cross-built with clang for the MinGW-w64 target and run under Wine by the
 # tests. Sourced after deps.sh by scripts/windows.
@@ -85,7 +86,7 @@ tarvelo_cross_build_source_package() {
     mkdir -p "$work/dl"
     tarvelo_log "cross-building Debian's $package source package for Windows"
     if ! (cd "$work/dl" && tarvelo_private_apt apt-get "$(tarvelo_debian_release)" "$work" source "$package" >/dev/null 2>&1) \
-       || ! cmake -S "$(find "$work/dl" -mindepth 1 -maxdepth 1 -type d | head -n 1)" -B "$work/build" -G Ninja \
+       || ! cmake -S "$(find "$work/dl" -mindepth 1 -maxdepth 1 -type d | sed -n 1p)" -B "$work/build" -G Ninja \
                   -DCMAKE_TOOLCHAIN_FILE="$TARVELO_WINDOWS_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
                   -DTARVELO_MINGW_SYSROOT="$TARVELO_MINGW_SYSROOT" \
                   -DCMAKE_INSTALL_PREFIX="$TARVELO_WINDOWS_LIBS_DIR.part" "$@" >"$work/log" 2>&1 \
@@ -110,7 +111,9 @@ tarvelo_debian_release() {
 # code reads (it includes jpeglib.h with JPEG_INTERNALS); the upstream
 # install does not.
 tarvelo_install_private_headers() {
-    local header; header=$(find "$1" -maxdepth 2 -name jpegint.h | head -n 1)
+    # sed -n 1p, unlike head, reads all of find's output: find cut off by
+    # SIGPIPE would fail the pipeline under pipefail.
+    local header; header=$(find "$1" -maxdepth 2 -name jpegint.h | sed -n 1p)
     [ -z "$header" ] || cp "$header" "$TARVELO_WINDOWS_LIBS_DIR.part/include/"
 }
 
@@ -138,9 +141,9 @@ tarvelo_prepare_windows_juce() {
     [ -f "$TARVELO_WINDOWS_JUCE_DIR/.tarvelo-complete" ] && return 0
     tarvelo_log "patching a copy of JUCE for Windows into $TARVELO_WINDOWS_JUCE_DIR"
     rm -rf "$TARVELO_WINDOWS_JUCE_DIR"
-    cp -a "$TARVELO_JUCE_DIR" "$TARVELO_WINDOWS_JUCE_DIR.part" \
+    { cp -a "$TARVELO_JUCE_DIR" "$TARVELO_WINDOWS_JUCE_DIR.part" \
         && patch -p1 -s -d "$TARVELO_WINDOWS_JUCE_DIR.part" <"$TARVELO_WINDOWS_JUCE_PATCH" \
-        && mv "$TARVELO_WINDOWS_JUCE_DIR.part" "$TARVELO_WINDOWS_JUCE_DIR" \
+        && mv "$TARVELO_WINDOWS_JUCE_DIR.part" "$TARVELO_WINDOWS_JUCE_DIR"; } \
         || { rm -rf "$TARVELO_WINDOWS_JUCE_DIR.part"; tarvelo_log "could not patch JUCE for Windows"; return 1; }
     touch "$TARVELO_WINDOWS_JUCE_DIR/.tarvelo-complete"
 }

@@ -11,6 +11,7 @@ lv2_dir=$1 uri=$2 vst3_bundle=$3 signal_tool=$4 cli=$5 catalogue=$6 scratch=$7
 scripts=$(cd "$(dirname "$0")/ardour" && pwd)
 # Ardour and its plug-in scanner write temporary files too.
 mkdir -p "$scratch" && export TMPDIR=$scratch
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 command -v ardour7-lua >/dev/null || skip "ardour7-lua (ardour) is not installed"
 [ -x "$cli" ] || fail "tarvelo-cli is not built ($cli): the reference renders need it"
@@ -40,7 +41,7 @@ preset=$(sed -n 's/.*<ExportPreset id="\([^"]*\)".*/\1/p' "$scripts/float32.pres
 # and Ardour's own scanner indexes it; Ardour trusts that index only when the
 # module is older than it, so the copy is dated a minute back.
 export LV2_PATH=$lv2_dir
-scanner=$(dpkg -L ardour 2>/dev/null | grep '/ardour-vst3-scanner$' | head -n 1)
+scanner=$(dpkg -L ardour 2>/dev/null | grep '/ardour-vst3-scanner$' | sed -n 1p)
 [ -x "$scanner" ] || fail "the ardour package has no ardour-vst3-scanner"
 mkdir -p "$HOME/.vst3"
 cp -r "$vst3_bundle" "$HOME/.vst3/"
@@ -48,7 +49,7 @@ find "$HOME/.vst3" -name '*.so' -exec touch -d '-1 minute' {} +
 LD_LIBRARY_PATH="$(dirname "$scanner")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
     "$scanner" -f -q "$HOME/.vst3/$(basename "$vst3_bundle")" >vst3-scan.log 2>&1 \
     || fail "ardour-vst3-scanner failed: $(tail -n 5 vst3-scan.log)"
-vst3_uid=$(cat "$HOME"/.cache/ardour7/vst/*.v3i 2>/dev/null | sed -n 's/.*<VST3Info uid="\([0-9A-F]*\)".*/\1/p' | head -n 1)
+vst3_uid=$(cat "$HOME"/.cache/ardour7/vst/*.v3i 2>/dev/null | sed -n 's/.*<VST3Info uid="\([0-9A-F]*\)".*/\1/p' | sed -n 1p)
 [ -n "$vst3_uid" ] || fail "ardour-vst3-scanner indexed no plug-in class: $(tail -n 5 vst3-scan.log)"
 plugin_id() { case $1 in LV2) echo "$uri" ;; VST3) echo "$vst3_uid" ;; esac; }
 

@@ -4,6 +4,7 @@
 # the installed LV2 plug-in there. A second install replaces the bundles whole.
 set -uo pipefail
 build_dir=$1 uri=$2
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 use_private_home
 unset TARVELO_VST3_DIR TARVELO_LV2_DIR DESTDIR
@@ -20,7 +21,7 @@ for file in manifest.ttl dsp.ttl libTarvelo.so; do
 done
 
 if command -v lv2ls >/dev/null; then
-    LV2_PATH="$HOME/.lv2" lv2ls | grep -qx "$uri" || fail "lv2ls does not find $uri in $HOME/.lv2"
+    LV2_PATH="$HOME/.lv2" lv2ls | grep -x "$uri" >/dev/null || fail "lv2ls does not find $uri in $HOME/.lv2"
 fi
 
 touch "$HOME/.lv2/Tarvelo.lv2/stale.ttl"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared pieces of the system tests: a private X server and a private home,
 # and the processes they start, all stopped by the ids they were started with.
 
@@ -21,6 +22,7 @@ skip() { echo "SKIP: $*" >&2; exit 77; }
 
 # Starts Xvfb on a free display number and exports DISPLAY. $1 is the
 # screen's size, 1600x1200 unless given.
+# shellcheck disable=SC2120 # the size is optional
 start_xvfb() {
     command -v Xvfb >/dev/null || skip "Xvfb is not installed"
     exec {display_fd}<> <(:)
@@ -52,7 +54,7 @@ wait_for_exit() {
 wait_for_window() {
     local title=$1 limit=$2 i id
     for ((i = 0; i < limit * 10; i++)); do
-        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
+        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | sed -n 1p)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
@@ -95,9 +97,12 @@ start_jackd() {
           -d dummy -r 48000 -p 512 >"$tarvelo_work/jackd.log" 2>&1 &
     local pid=$! i
     tarvelo_pids+=("$pid")
+    # grep reads jack_lsp's whole answer (as the tests' readers of a program's
+    # output do): one that stopped at the first match would end jack_lsp with
+    # SIGPIPE, which pipefail reports as a failure.
     for ((i = 0; i < 100; i++)); do
         kill -0 "$pid" 2>/dev/null || skip "jackd could not start: $(tail -n 5 "$tarvelo_work/jackd.log")"
-        jack_lsp 2>/dev/null | grep -qx 'system:playback_1' && return 0
+        jack_lsp 2>/dev/null | grep -x 'system:playback_1' >/dev/null && return 0
         sleep 0.1
     done
     skip "jackd did not come up within 10 s: $(tail -n 5 "$tarvelo_work/jackd.log")"

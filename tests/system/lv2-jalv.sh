@@ -6,13 +6,14 @@
 # within 1e-4, once aligned by cross-correlation.
 set -uo pipefail
 bundle_dir=$1 uri=$2 probe=$3 signal_tool=$4 cli=$5
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 command -v lv2ls >/dev/null || skip "lv2ls (lilv-utils) is not installed"
 command -v jalv >/dev/null || skip "jalv is not installed"
 [ -x "$cli" ] || fail "tarvelo-cli is not built ($cli): the reference render needs it"
 
 export LV2_PATH="$bundle_dir"
-lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri (LV2_PATH=$LV2_PATH)"
+lv2ls | grep -x "$uri" >/dev/null || fail "lv2ls does not list $uri (LV2_PATH=$LV2_PATH)"
 
 start_jackd
 cd "$tarvelo_work" || fail "no work directory"
@@ -48,7 +49,7 @@ exec {jalv_in}>&-
 wait_for_exit "$jalv_pid" 10 || fail "jalv did not exit cleanly; log: $(tail -n 20 jalv.log)"
 
 reference=$("$signal_tool" compare in.wav 0,1 rec.wav 2,3 --max-lag 4096) || fail "could not compare the reference"
-[ "$(field lag <<<"$reference")" = 0 ] && [ "$(field max_difference <<<"$reference")" = 0.000e+00 ] \
+{ [ "$(field lag <<<"$reference")" = 0 ] && [ "$(field max_difference <<<"$reference")" = 0.000e+00 ]; } \
     || fail "the probe's reference is not the played signal: $reference"
 
 cli_settings=()

@@ -3,11 +3,12 @@
 # audio and latency ports and the host features it requires.
 set -uo pipefail
 bundle_dir=$1 uri=$2
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 command -v lv2info >/dev/null || skip "lv2info (lilv-utils) is not installed"
 
 export LV2_PATH="$bundle_dir"
-lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri (LV2_PATH=$LV2_PATH)"
+lv2ls | grep -x "$uri" >/dev/null || fail "lv2ls does not list $uri (LV2_PATH=$LV2_PATH)"
 info=$(lv2info "$uri") || fail "lv2info failed for $uri"
 grep -Eq '^[[:space:]]*Name:[[:space:]]+Tarvelo$' <<<"$info" || fail "lv2info does not name the plug-in Tarvelo: $(head -n 5 <<<"$info")"
 

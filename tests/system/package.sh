@@ -6,8 +6,11 @@
 # desktop entry and the manual pages.
 set -uo pipefail
 build_dir=$1 uri=$2
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=../../scripts/lib/deps.sh
 source "$(dirname "$0")/../../scripts/lib/deps.sh"
+# shellcheck source=../../scripts/lib/package.sh
 source "$(dirname "$0")/../../scripts/lib/package.sh"
 command -v lintian >/dev/null || skip "lintian is not installed"
 
@@ -16,7 +19,7 @@ deb=$(tarvelo_package "$build_dir" "$tarvelo_work/out" 2>"$tarvelo_work/package.
 [ "$(dpkg-deb -f "$deb" Package)" = tarvelo ] || fail "the package is not named tarvelo"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libasound2 libfreetype6 libx11-6; do
-    echo "$depends" | grep -q "\b$library\b" || fail "Depends lacks $library: $depends"
+    grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
 lintian --no-tag-display-limit "$deb" >"$tarvelo_work/lintian.log" 2>&1
@@ -36,7 +39,7 @@ done
 grep -qx 'Exec=tarvelo' "$root/usr/share/applications/tarvelo.desktop" || fail "the desktop entry does not start tarvelo"
 
 if command -v lv2ls >/dev/null; then
-    LV2_PATH="$root/usr/lib/lv2" lv2ls | grep -qx "$uri" || fail "lv2ls does not find $uri in the package's /usr/lib/lv2"
+    LV2_PATH="$root/usr/lib/lv2" lv2ls | grep -x "$uri" >/dev/null || fail "lv2ls does not find $uri in the package's /usr/lib/lv2"
 fi
 "$root/usr/bin/tarvelo-cli" params --json >"$tarvelo_work/params.json" || fail "the packaged tarvelo-cli does not run"
 python3 -c 'import json, sys; assert len(json.load(open(sys.argv[1]))) == 16' "$tarvelo_work/params.json" \

@@ -7,6 +7,7 @@
 # its close button and its settings file must still hold the state.
 set -uo pipefail
 app=$1 state_tool=$2 probe=$3 signal_tool=$4
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 
@@ -28,7 +29,7 @@ cat >"$settings" <<EOF
   <VALUE name="shouldMuteInput" val="0"/>
 </PROPERTIES>
 EOF
-"$state_tool" set "$settings" mode 2 && "$state_tool" set "$settings" clipLevel "$clip_db" \
+{ "$state_tool" set "$settings" mode 2 && "$state_tool" set "$settings" clipLevel "$clip_db"; } \
     || fail "could not write the saved state"
 latency=$("$state_tool" latency "$settings" 48000 512) || fail "could not work out the reported latency"
 "$signal_tool" generate in.wav || fail "could not make the test signal"
@@ -45,7 +46,7 @@ window=$(wait_for_window Tarvelo 60) || fail "no window titled Tarvelo; app log:
     || fail "the JACK probe failed (exit $?); app log: $(tail -n 20 app.log)"
 
 reference=$("$signal_tool" compare in.wav 0,1 rec.wav 2,3 --max-lag 4096) || fail "could not compare the reference"
-[ "$(field lag <<<"$reference")" = 0 ] && [ "$(field max_difference <<<"$reference")" = 0.000e+00 ] \
+{ [ "$(field lag <<<"$reference")" = 0 ] && [ "$(field max_difference <<<"$reference")" = 0.000e+00 ]; } \
     || fail "the probe's reference is not the played signal: $reference"
 
 peak=$("$signal_tool" peak rec.wav 0,1) || fail "could not measure the recording"
@@ -66,7 +67,7 @@ holds "$peak_db <= $clip_db + 1.5" || fail "the output peaks at $peak_db dBFS, a
 holds "$peak_db >= $clip_db - 0.5" || fail "the output peaks at $peak_db dBFS: the loud stretch never reached the $clip_db dB clip level"
 [ "$measured" = "$latency" ] || fail "the output is delayed by $measured samples; the processor reports $latency"
 
-[ "$("$state_tool" get "$settings" mode)" = "2.0000" ] && [ "$("$state_tool" get "$settings" clipLevel)" = "$clip_db.0000" ] \
+{ [ "$("$state_tool" get "$settings" mode)" = "2.0000" ] && [ "$("$state_tool" get "$settings" clipLevel)" = "$clip_db.0000" ]; } \
     || fail "the settings file lost the saved state"
 grep -q 'deviceType="JACK"' "$settings" || fail "the settings file no longer selects JACK"
 echo "the app played through JACK, quit through its close button and kept its state in $settings"

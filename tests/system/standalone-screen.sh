@@ -8,6 +8,7 @@
 # the screen too.
 set -uo pipefail
 app=$1 state_tool=$2 bounds_tool=$3
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 command -v import >/dev/null || skip "ImageMagick's import is not installed"
@@ -25,8 +26,8 @@ editor_bounds() { find_editor_bounds "$1" "$bounds_tool" "$editor_background" 50
 expect_on_screen() {
     local geometry x y w h
     geometry=$(xdotool getwindowgeometry --shell "$1")
-    x=$(echo "$geometry" | sed -n 's/^X=//p'); y=$(echo "$geometry" | sed -n 's/^Y=//p')
-    w=$(echo "$geometry" | sed -n 's/^WIDTH=//p'); h=$(echo "$geometry" | sed -n 's/^HEIGHT=//p')
+    x=$(sed -n 's/^X=//p' <<<"$geometry"); y=$(sed -n 's/^Y=//p' <<<"$geometry")
+    w=$(sed -n 's/^WIDTH=//p' <<<"$geometry"); h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
     echo "$2: window ${w}x${h} at $x,$y"
     holds "$x >= 0 && $y >= 0 && $x + $w <= $screen_width && $y + $h <= $screen_height" \
         || fail "$2 the window (${w}x${h} at $x,$y) reaches past the ${screen_width}x${screen_height} screen"
@@ -67,8 +68,8 @@ zoom_one_step "$window" 100   # 125 %
 zoom_one_step "$window" 125   # 150 %
 expect_on_screen "$window" "at 150 %"
 bounds=$(editor_bounds "$window") || fail "no editor on the window's screenshot at 150 %"
-[ "$(echo "$bounds" | awk '{ print $3 "x" $4 }')" = "1440x1140" ] \
-    || fail "the editor at 150 % is $(echo "$bounds" | awk '{ print $3 "x" $4 }'), not 1440x1140"
+[ "$(awk '{ print $3 "x" $4 }' <<<"$bounds")" = "1440x1140" ] \
+    || fail "the editor at 150 % is $(awk '{ print $3 "x" $4 }' <<<"$bounds"), not 1440x1140"
 
 zoom_one_step "$window" 150   # 200 %
 expect_on_screen "$window" "at 200 %"

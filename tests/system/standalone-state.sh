@@ -5,6 +5,7 @@
 # and is restored by the next start.
 set -uo pipefail
 app=$1 state_tool=$2
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 

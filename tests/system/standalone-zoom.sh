@@ -6,6 +6,7 @@
 # rectangle of its background colour, which nothing else in the window uses.
 set -uo pipefail
 app=$1 state_tool=$2 bounds_tool=$3
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 command -v import >/dev/null || skip "ImageMagick's import is not installed"
@@ -32,7 +33,7 @@ measure_editor() {
     editor_bounds=$bounds
 }
 
-editor_size() { echo "$1" | awk '{ print $3 "x" $4 }'; }
+editor_size() { awk '{ print $3 "x" $4 }' <<<"$1"; }
 
 # Fails unless the settings file's state holds uiZoomPct equal to $1.
 expect_stored_zoom() {

@@ -8,6 +8,7 @@
 # adds so that it reports the larger of its real-time and render latencies.
 set -uo pipefail
 bundle=$1 host_check=$2 signal_tool=$3 cli=$4 catalogue=$5
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [ -x "$cli" ] || fail "tarvelo-cli is not built ($cli): the in-process render needs it"
 bundle=$(cd "$bundle" 2>/dev/null && pwd) || fail "no VST3 bundle at $1"
@@ -29,7 +30,7 @@ cat host.log
 
 cli_latency=$(sed -n 's/.*"latencySamples": *\([0-9]*\).*/\1/p' cli.log)
 vst3_latency=$(sed -n 's/.*reported latency \([0-9]*\) samples.*/\1/p' host.log)
-[ -n "$cli_latency" ] && [ -n "$vst3_latency" ] || fail "no latency reported (tarvelo-cli: '$cli_latency', VST3: '$vst3_latency')"
+{ [ -n "$cli_latency" ] && [ -n "$vst3_latency" ]; } || fail "no latency reported (tarvelo-cli: '$cli_latency', VST3: '$vst3_latency')"
 lag=$((vst3_latency - cli_latency))
 
 result=$("$signal_tool" compare cli.wav 0,1 vst3.wav 0,1 --max-lag 4096) || fail "could not compare the renders"

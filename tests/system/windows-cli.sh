@@ -6,13 +6,15 @@
 # the Linux one.
 set -uo pipefail
 windows_cli=$1 linux_cli=$2 signal_tool=$3 golden=$4 prefix=$5
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=wine.sh
 source "$(dirname "$0")/wine.sh"
 use_wine_prefix "$prefix"
 
 # Wine maps the Unix file system to a drive of its own, so the Windows program
 # gets names relative to the working folder.
-cd "$tarvelo_work"
+cd "$tarvelo_work" || fail "no work directory"
 "$signal_tool" generate input.wav || fail "could not make the test signal"
 
 while read -r name settings; do
@@ -28,8 +30,8 @@ while read -r name settings; do
             || fail "$case: could not compare the renders"
         echo "$case: $result"
         frames=$("$signal_tool" peak linux.wav 0 | field frames)
-        holds "$(echo "$result" | field max_difference) <= 1e-6" || fail "$case: the renders differ by more than 1e-6"
-        [ "$(echo "$result" | field frames)" = "$frames" ] || fail "$case: the Windows render covers not all $frames frames"
+        holds "$(field max_difference <<<"$result") <= 1e-6" || fail "$case: the renders differ by more than 1e-6"
+        [ "$(field frames <<<"$result")" = "$frames" ] || fail "$case: the Windows render covers not all $frames frames"
     done
 done <<'CASES'
 defaults

@@ -4,6 +4,7 @@
 # second), with the product's strings, the manifest, and no icon.
 set -uo pipefail
 app=$1
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 windres=$(command -v x86_64-w64-mingw32-windres) || skip "MinGW's windres is not installed"
 resources="$tarvelo_work/resources.rc"
@@ -36,7 +37,7 @@ STRINGS
 [ "$(count '^1 24 ')" = 1 ] || fail "no manifest (resource 1 of type 24)"
 manifest=$(sed -n '/^1 24 /,/^END/p' "$resources" | sed -n 's/^ *"\(.*\)"$/\1/p' | tr -d '\n' | sed 's/""/"/g; s/\\n//g')
 for part in 'level="asInvoker"' 'uiAccess="false"' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'; do
-    echo "$manifest" | grep -qF "$part" || fail "the manifest lacks $part: $manifest"
+    grep -qF "$part" <<<"$manifest" || fail "the manifest lacks $part: $manifest"
 done
 grep -qiE '^/\* Type: (icon|group_icon)' "$resources" && fail "the executable carries an icon"
 echo "one version record with the product's strings, the manifest, no icon"

@@ -6,7 +6,9 @@
 # processor's state, in the prefix's application-data folder.
 set -uo pipefail
 app=$1 bounds_tool=$2 prefix=$3
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=wine.sh
 source "$(dirname "$0")/wine.sh"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 command -v import >/dev/null || skip "ImageMagick's import is not installed"
@@ -56,7 +58,7 @@ wait_for_exit "$app_pid" 30 || fail "the app did not exit cleanly"
 
 # %APPDATA% is the user's AppData\Roaming; Wine names the user after the
 # Unix one.
-settings=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/Tarvelo/Tarvelo.settings' | head -n 1)
+settings=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/Tarvelo/Tarvelo.settings' | sed -n 1p)
 [ -n "$settings" ] || fail "no Tarvelo.settings in the prefix's %APPDATA%\\Tarvelo: $(find "$WINEPREFIX/drive_c/users" -name '*.settings')"
 grep -q 'name="filterState"' "$settings" || fail "the settings file holds no processor state: $(head -c 300 "$settings")"
 echo "settings written to ${settings#"$WINEPREFIX/"}"

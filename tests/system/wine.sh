@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Running the Windows build under Wine, for the system tests that source it
 # after lib.sh: a fresh Wine prefix of the test's own, named by $1 (a folder
 # inside the build tree, emptied first), and a private home beside it, so
@@ -12,6 +13,7 @@ use_wine_prefix() {
     export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     export HOME="$1/home"
     mkdir -p "$HOME"
+    # shellcheck disable=SC2154 # tarvelo_work comes from lib.sh, sourced first
     "$wine" wineboot --init >"$tarvelo_work/wineboot.log" 2>&1 || fail "Wine could not set up its prefix: $(tail -n 5 "$tarvelo_work/wineboot.log")"
     # wineboot leaves its server running; it goes with the test.
     tarvelo_wine_server=1
