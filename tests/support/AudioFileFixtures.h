@@ -21,8 +21,11 @@ class TemporaryFolder
 {
 public:
     TemporaryFolder()
+        // A name no other test process can pick at the same time: ctest runs
+        // several at once, and a name merely unused when checked could be
+        // taken by two of them.
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("tarvelo-tests-", "", false))
+                      .getChildFile ("tarvelo-tests-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
