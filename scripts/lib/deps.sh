@@ -285,19 +285,23 @@ tarvelo_sanitizer_compilers() {
 
 # Builds the unit tests with a sanitizer (address, thread or realtime) in a
 # build directory of their own, build-<sanitizer>, and runs the tests whose
-# names match a ctest regular expression there. The sanitizer's options come
-# from the environment (ASAN_OPTIONS, TSAN_OPTIONS, RTSAN_OPTIONS).
+# names match a ctest regular expression there, as many at a time as there are
+# cores. A third argument names the only unit-test files that build compiles
+# (TARVELO_UNIT_TEST_FILES, e.g. "ConcurrencyTest;SoakTest"). The sanitizer's
+# options come from the environment (ASAN_OPTIONS, TSAN_OPTIONS, RTSAN_OPTIONS).
 tarvelo_sanitized_tests() {
-    local sanitizer=$1 pattern=$2
+    local sanitizer=$1 pattern=$2 files=${3:-}
     local dir="$TARVELO_ROOT/build-$sanitizer"
-    if [ ! -f "$dir/build.ninja" ]; then
+    if [ ! -f "$dir/build.ninja" ] \
+       || ! grep -qxF "TARVELO_UNIT_TEST_FILES:STRING=$files" "$dir/CMakeCache.txt"; then
         local compilers; mapfile -t compilers < <(tarvelo_sanitizer_compilers "$sanitizer")
+        [ -f "$dir/build.ninja" ] || tarvelo_log "configuring $dir: its first build compiles the framework and the tests with the $sanitizer sanitizer"
         cmake -S "$TARVELO_ROOT" -B "$dir" -G Ninja -DTARVELO_JUCE_DIR="$TARVELO_JUCE_DIR" \
-              "${compilers[@]}" \
-              -DTARVELO_SANITIZER="$sanitizer" -DTARVELO_BUILD_BENCHMARKS=OFF || return 1
+              "${compilers[@]}" -DTARVELO_UNIT_TEST_FILES="$files" \
+              -DTARVELO_SANITIZER="$sanitizer" -DTARVELO_BUILD_BENCHMARKS=OFF >/dev/null || return 1
     fi
     cmake --build "$dir" --target tarvelo-tests --parallel "$(nproc)" || return 1
-    ctest --test-dir "$dir" --output-on-failure --timeout 600 -R "$pattern"
+    ctest --test-dir "$dir" --output-on-failure --timeout 600 --parallel "$(nproc)" --no-tests=error -R "$pattern"
 }
 
 # Fuzzes one target of the AddressSanitizer build (tests/fuzz) for a number of
