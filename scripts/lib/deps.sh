@@ -88,12 +88,16 @@ tarvelo_install_packages() {
         tarvelo_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
         tarvelo_apt_updated=1
     fi
-    # Names what apt cannot offer before trying, instead of apt's one error.
-    # grep reads apt-cache's whole answer: one that stopped at the first match
-    # would end apt-cache with SIGPIPE, which pipefail reports as a failure.
-    local unavailable=()
+    # Names what apt cannot offer before trying, instead of apt's one error:
+    # one apt-cache call for all of them, whose whole answer is read (a reader
+    # that stopped early would end apt-cache with SIGPIPE, which pipefail
+    # reports as a failure). A package apt does not know gets no entry.
+    local offered unavailable=()
+    offered=$(apt-cache policy "${missing[@]}" 2>/dev/null \
+              | awk '/^[^ ].*:$/ { name = substr($0, 1, length($0) - 1) }
+                     /^ +Candidate: [^(]/ { print name }')
     for p in "${missing[@]}"; do
-        apt-cache policy "$p" 2>/dev/null | grep 'Candidate: [^(]' >/dev/null || unavailable+=("$p")
+        grep -qxF -- "$p" <<<"$offered" || unavailable+=("$p")
     done
     if [ ${#unavailable[@]} -gt 0 ]; then
         tarvelo_log "not installable from this machine's apt sources: ${unavailable[*]}"
@@ -255,6 +259,16 @@ tarvelo_configure() {
 tarvelo_build() {
     local purpose=${1:-}
     [ $# -eq 0 ] || shift
+    # A new build directory compiles the framework first, the longest wait of
+    # a first run: say so before the compiler's own lines start.
+    if [ ! -f "$TARVELO_BUILD_DIR/build.ninja" ]; then
+        case $purpose in
+            run)  tarvelo_log "first build in $TARVELO_BUILD_DIR: the JUCE framework, then Tarvelo's app, plug-ins and" \
+                              "tarvelo-cli; about 7 minutes on a 2-core machine (later builds only compile what changed)" ;;
+            test) tarvelo_log "first build in $TARVELO_BUILD_DIR: the JUCE framework, then Tarvelo with its tests, test" \
+                              "tools and benches; about 11 minutes on a 2-core machine (later builds only compile what changed)" ;;
+        esac
+    fi
     case $purpose in
         run)
             if [ ! -f "$TARVELO_BUILD_DIR/build.ninja" ]; then
