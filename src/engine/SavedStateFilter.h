@@ -11,22 +11,31 @@ namespace SavedStateFilter
 // The state tree to restore from a "PARAMETERS" element: the root's zoom; for
 // each known parameter its first PARAM whose value is a finite number,
 // clamped to the parameter's range; and for each id this build does not know
-// its first PARAM's value text as it stands, so that a state written by a
-// later version loses nothing when it is saved here again. Entries keep the
-// order the element lists them in. Anything else (repeats, text or NaN for a
-// known parameter, nested elements, other attributes) is left out, so those
-// parameters keep their current values. A state this processor saved passes
-// through unchanged.
+// (up to mostUnknownEntries) its first PARAM's value text as it stands, so
+// that a state written by a later version loses nothing when it is saved here
+// again. Entries keep the order the element lists them in. Anything else
+// (repeats, text or NaN for a known parameter, nested elements, other
+// attributes) is left out, and each known parameter left without a value
+// gets its default, after the others (the value the framework's replaceState
+// gives it), so that the tree and the next save are whole. A state this
+// processor saved passes through unchanged.
 // True when the element's name is the state tree's type, exactly. (The
 // framework's tag check ignores case.)
 bool hasStateRoot (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state);
 
 juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state);
 
-// False for a binary state the framework's XML parser cannot be trusted
-// with: elements nested deeper than any state of ours (it recurses once per
-// level), a processing instruction after the opening declaration (it may
-// never return) or text that is not valid UTF-8 (it may read past the end).
-// No state this processor saved is refused.
-bool isSafeToParse (const void* data, int sizeInBytes) noexcept;
+// The largest saved state restored, in bytes: ours take about 1.5 KiB, so
+// this leaves room for many parameters of later versions.
+constexpr int largestState = 1 << 20;
+
+// The most entries of parameters this build does not know that a state
+// carries on to the next save.
+constexpr int mostUnknownEntries = 256;
+
+// Ok for a binary state the framework's parser can be trusted with (see
+// SavedStateText), else why not. No state this processor saved is refused.
+juce::Result checkBinary (const void* data, int sizeInBytes);
+
+bool isSafeToParse (const void* data, int sizeInBytes);
 } // namespace SavedStateFilter

@@ -182,12 +182,24 @@ void TarveloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TarveloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! SavedStateFilter::isSafeToParse (data, sizeInBytes))
-        return;
+    restoreState (data, sizeInBytes);
+}
 
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (SavedStateFilter::hasStateRoot (*xml, apvts))
-            apvts.replaceState (SavedStateFilter::filter (*xml, apvts));
+juce::Result TarveloAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    if (const auto checked = SavedStateFilter::checkBinary (data, sizeInBytes); checked.failed())
+        return checked;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return juce::Result::fail ("its XML cannot be read");
+
+    if (! SavedStateFilter::hasStateRoot (*xml, apvts))
+        return juce::Result::fail ("it holds another program's XML");
+
+    apvts.replaceState (SavedStateFilter::filter (*xml, apvts));
+    return juce::Result::ok();
 }
 
 bool TarveloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -37,6 +37,10 @@ public:
     void changeProgramName (int, const juce::String&) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // What setStateInformation does, saying why a block was not applied (the
+    // settings then stay as they are): the one path every reader of a saved
+    // state takes.
+    juce::Result restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // The sixteen parameters, in the order the host sees them.

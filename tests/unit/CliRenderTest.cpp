@@ -392,6 +392,25 @@ TEST_F (CliRender, StateFileIsReadBeforeTheSettingsAndSavedAfterThem)
 
     folder.file ("junk.state").replaceWithText ("<PARAMETERS/>");
     EXPECT_TRUE (StateFile::load (restored, folder.file ("junk.state")).getErrorMessage().contains ("is not a saved Tarvelo state"));
+
+    // Refused by the processor's own checks, so not applied, and said so.
+    juce::MemoryBlock hostile;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("PARAMETERS"), hostile);
+    const juce::String text ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 40000) + "</PARAMETERS>");
+    hostile.setSize (8);
+    hostile.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    const auto length = static_cast<juce::uint32> (text.getNumBytesAsUTF8());
+    hostile.copyFrom (&length, 4, sizeof (length));
+    ASSERT_TRUE (folder.file ("deep.state").replaceWithData (hostile.getData(), hostile.getSize()));
+    const auto deep = StateFile::load (restored, folder.file ("deep.state"));
+    EXPECT_TRUE (deep.getErrorMessage().contains ("was not applied")) << deep.getErrorMessage();
+    EXPECT_FLOAT_EQ (restored.getTarveloParameters().clipLevel.get(), -6.5f);
+
+    // A huge file is refused by its size, before anything is read.
+    juce::FileOutputStream sparse (folder.file ("huge.state"));
+    ASSERT_TRUE (sparse.openedOk() && sparse.setPosition (5LL << 30) && sparse.writeByte (0));
+    sparse.flush();
+    EXPECT_TRUE (StateFile::load (restored, folder.file ("huge.state")).getErrorMessage().contains ("larger than any saved state"));
 }
 
 TEST_F (CliRender, DemoSignalDrivesTheClipper)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/SavedStateFilter.h"
 #include "engine/TarveloAudioProcessor.h"
 #include "support/ProcessorTestHelpers.h"
 
@@ -140,6 +141,31 @@ TEST (SavedState, BadBlocksChangeNothing)
                                             + juce::String::repeatedString ("#", 30) + ">");
     std::memset (static_cast<char*> (missingContinuation.getData()) + missingContinuation.getSize() - 32, 0xc5, 30);
 
+    // A document type declaration can define an entity through itself; the
+    // parser expands it until the stack runs out.
+    const auto selfReferentialEntity = binaryState ("<!DOCTYPE PARAMETERS [<!ENTITY a \"x&a;\">]><PARAMETERS v=\"&a;\"/>");
+
+    // "/>" inside attribute values is no end of an element.
+    const auto slashesInValues = binaryState ("<PARAMETERS>" + juce::String::repeatedString ("<a v=\"/>\">", 40000)
+                                              + juce::String::repeatedString ("</a>", 40000) + "</PARAMETERS>");
+
+    const auto instructionBeforeRoot = binaryState ("<?xml version=\"1.0\"?><?foo bar?>"
+                                                    "<PARAMETERS><PARAM id=\"clipLevel\" value=\"-10.0\"/></PARAMETERS>");
+
+    // One Latin-1 byte (e acute) where UTF-8 belongs.
+    auto latin1Value = binaryState ("<PARAMETERS><PARAM id=\"clipLevel\" value=\"-10.0\" note=\"caf#\"/></PARAMETERS>");
+    *static_cast<char*> (std::memchr (latin1Value.getData(), '#', latin1Value.getSize())) = '\xe9';
+
+    auto rawControlCharacter = binaryState ("<PARAMETERS><PARAM id=\"x\" value=\"a#b\"/></PARAMETERS>");
+    *static_cast<char*> (std::memchr (rawControlCharacter.getData(), '#', rawControlCharacter.getSize())) = '\x01';
+
+    const auto undefinedEntity = binaryState ("<PARAMETERS><PARAM id=\"x\" value=\"&foo;\"/></PARAMETERS>");
+    const auto controlReference = binaryState ("<PARAMETERS><PARAM id=\"x\" value=\"&#1;\"/></PARAMETERS>");
+    const auto surrogateReference = binaryState ("<PARAMETERS><PARAM id=\"x\" value=\"&#55296;\"/></PARAMETERS>");
+    const auto twoRoots = binaryState ("<PARAMETERS/><PARAMETERS/>");
+    const auto overLimit = binaryState ("<PARAMETERS><!--" + juce::String::repeatedString ("x", 1 << 20)
+                                        + "--><PARAM id=\"clipLevel\" value=\"-10.0\"/></PARAMETERS>");
+
     struct Case
     {
         const char* what;
@@ -147,6 +173,17 @@ TEST (SavedState, BadBlocksChangeNothing)
         int size;
     };
     const Case cases[] {
+        { "entity defined through itself", selfReferentialEntity.getData(), static_cast<int> (selfReferentialEntity.getSize()) },
+        { "\"/>\" in attribute values", slashesInValues.getData(), static_cast<int> (slashesInValues.getSize()) },
+        { "processing instruction before the root", instructionBeforeRoot.getData(),
+          static_cast<int> (instructionBeforeRoot.getSize()) },
+        { "Latin-1 byte in a value", latin1Value.getData(), static_cast<int> (latin1Value.getSize()) },
+        { "raw control character", rawControlCharacter.getData(), static_cast<int> (rawControlCharacter.getSize()) },
+        { "undefined entity", undefinedEntity.getData(), static_cast<int> (undefinedEntity.getSize()) },
+        { "reference to a control character", controlReference.getData(), static_cast<int> (controlReference.getSize()) },
+        { "reference to a surrogate", surrogateReference.getData(), static_cast<int> (surrogateReference.getSize()) },
+        { "two roots", twoRoots.getData(), static_cast<int> (twoRoots.getSize()) },
+        { "over the size limit", overLimit.getData(), static_cast<int> (overLimit.getSize()) },
         { "empty block", good.getData(), 0 },
         { "null pointer", nullptr, 100 },
         { "wrong root", foreignRoot.getData(), static_cast<int> (foreignRoot.getSize()) },
@@ -171,7 +208,11 @@ TEST (SavedState, BadBlocksChangeNothing)
         const auto before = allValues (processor);
 
         processor.setStateInformation (c.data, c.size);
+        EXPECT_EQ (allValues (processor), before);
 
+        const auto restored = processor.restoreState (c.data, c.size);
+        EXPECT_TRUE (restored.failed());
+        EXPECT_TRUE (restored.getErrorMessage().isNotEmpty());
         EXPECT_EQ (allValues (processor), before);
         EXPECT_EQ (static_cast<double> (processor.getValueTreeState().state.getProperty ("uiZoomPct")), 150.0);
     }
@@ -304,4 +345,71 @@ TEST (SavedState, UnknownParametersAreCarriedToTheNextSave)
     TarveloAudioProcessor again;
     again.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     EXPECT_EQ (savedState (again), saved);
+}
+
+// What a hand-edited state may hold and the parser handles: comments, CDATA,
+// references to characters XML allows.
+TEST (SavedState, CommentsCdataAndCharacterReferencesAreRead)
+{
+    const auto block = binaryState ("<?xml version=\"1.0\"?><!-- by hand --><PARAMETERS uiZoomPct=\"125\">"
+                                    "<!-- quieter --><PARAM id=\"clipLevel\" value=\"-10.0\"/>"
+                                    "<PARAM id=\"note\" value=\"&#233;t&#xE9; &lt;&gt;\"/><![CDATA[<ignored>]]></PARAMETERS>");
+    TarveloAudioProcessor processor;
+
+    EXPECT_TRUE (processor.restoreState (block.getData(), static_cast<int> (block.getSize())).wasOk());
+    EXPECT_FLOAT_EQ (processor.getTarveloParameters().clipLevel.get(), -10.0f);
+}
+
+// A state that names only some parameters, or gives some no number: those
+// go back to their defaults as before, and the next save is a whole state,
+// every entry with its value, that restores the same.
+TEST (SavedState, PartialStatesSaveWhole)
+{
+    TarveloAudioProcessor processor;
+    changeEverything (processor);
+
+    const auto partial = binaryState (R"(<PARAMETERS><PARAM id="clipLevel" value="-12.34"/>)"
+                                      R"(<PARAM id="inputGain" value="e"/><PARAM id="outputGain" value="--5"/>)"
+                                      R"(<PARAM id="saturator" value="1e"/><PARAM id="mode" value="."/></PARAMETERS>)");
+    ASSERT_TRUE (processor.restoreState (partial.getData(), static_cast<int> (partial.getSize())).wasOk());
+
+    TarveloAudioProcessor defaults;
+    ProcessorTest::set (defaults, "clipLevel", -12.34f);
+    const auto expected = allValues (defaults);
+    EXPECT_EQ (allValues (processor), expected);
+
+    const auto saved = savedState (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 16);
+
+    for (const auto* param : xml->getChildIterator())
+    {
+        SCOPED_TRACE (param->getStringAttribute ("id").toStdString());
+        EXPECT_TRUE (param->hasAttribute ("value"));
+    }
+
+    TarveloAudioProcessor again;
+    changeEverything (again);
+    ASSERT_TRUE (again.restoreState (saved.getData(), static_cast<int> (saved.getSize())).wasOk());
+    EXPECT_EQ (allValues (again), expected);
+}
+
+TEST (SavedState, CarriesAtMostSoManyUnknownEntries)
+{
+    juce::String text ("<PARAMETERS>");
+
+    for (int i = 0; i < 1000; ++i)
+        text << "<PARAM id=\"later" << i << "\" value=\"" << i << "\"/>";
+
+    const auto block = binaryState (text + "</PARAMETERS>");
+    TarveloAudioProcessor processor;
+    ASSERT_TRUE (processor.restoreState (block.getData(), static_cast<int> (block.getSize())).wasOk());
+
+    const auto saved = savedState (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 16 + SavedStateFilter::mostUnknownEntries);
+    EXPECT_NE (xml->getChildByAttribute ("id", "later0"), nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "later999"), nullptr);
 }

@@ -11,17 +11,20 @@ juce::Result load (TarveloAudioProcessor& processor, const juce::File& file)
     if (! file.existsAsFile())
         return juce::Result::fail ("state file not found: " + name);
 
+    // Refused before reading: a file of any size could be named here.
+    if (file.getSize() > SavedStateFilter::largestState)
+        return juce::Result::fail (name + " is not a saved Tarvelo state: it is larger than any saved state ("
+                                   + juce::String (SavedStateFilter::largestState / 1024) + " KiB)");
+
     juce::MemoryBlock data;
 
     if (! file.loadFileAsData (data))
         return juce::Result::fail ("cannot read state file " + name);
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize()));
+    if (const auto restored = processor.restoreState (data.getData(), static_cast<int> (data.getSize())); restored.failed())
+        return juce::Result::fail (name + " is not a saved Tarvelo state, so it was not applied: "
+                                   + restored.getErrorMessage());
 
-    if (xml == nullptr || ! SavedStateFilter::hasStateRoot (*xml, processor.getValueTreeState()))
-        return juce::Result::fail (name + " is not a saved Tarvelo state");
-
-    processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
     return juce::Result::ok();
 }
 } // namespace StateFile
