@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 // The built tarvelo-cli program, run as a user runs it.
 namespace
 {
@@ -127,6 +131,56 @@ TEST_F (CliProgram, AFailedRenderLeavesAnExistingOutputUntouched)
 
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_EQ (folder.file ("out.wav").loadFileAsString(), "the previous render");
+}
+
+// Outputs at the edges: a read-only one is kept unless --force says to
+// replace it, a name near the file system's limit still renders (the
+// temporary name beside it is cut short), and a hang-up cleans up as Ctrl-C
+// does.
+TEST_F (CliProgram, ReadOnlyLongNamedAndHungUpOutputs)
+{
+    const auto readOnly = folder.file ("kept.wav");
+    readOnly.replaceWithText ("the previous render");
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+
+    auto run = runProgram ({ "render", path ("in.wav"), readOnly.getFullPathName() }, juce::ChildProcess::wantStdErr);
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (run.output.contains ("is read-only; --force replaces it")) << run.output;
+    EXPECT_EQ (readOnly.loadFileAsString(), "the previous render");
+
+    run = runProgram ({ "render", path ("in.wav"), readOnly.getFullPathName(), "--force" }, juce::ChildProcess::wantStdErr);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_GT (readOnly.getSize(), 2000);
+
+    const auto longName = folder.file (juce::String::repeatedString ("n", 251) + ".wav");
+    run = runProgram ({ "render", path ("in.wav"), longName.getFullPathName() }, juce::ChildProcess::wantStdErr);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (longName.existsAsFile());
+
+    // Long enough at x64 that the hang-up arrives while it renders.
+    write (folder.file ("long.wav"), noise (2, 48000 * 30, 0.9f), 48000.0, 16);
+    const auto before = folder.listing();
+    const auto cli = juce::String (TARVELO_CLI_PATH);
+    const auto input = path ("long.wav"), output = path ("hung-up.wav");
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        execl (cli.toRawUTF8(), cli.toRawUTF8(), "render", input.toRawUTF8(), output.toRawUTF8(), nullptr);
+        _exit (127);
+    }
+
+    // Sent once the temporary file exists, so the render is under way.
+    for (int i = 0; i < 6000 && folder.listing().size() == before.size(); ++i)
+        juce::Thread::sleep (5);
+
+    kill (child, SIGHUP);
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 130);
+    EXPECT_EQ (folder.listing(), before);
 }
 
 TEST_F (CliProgram, RenderPrintsItsReportAndLeavesOnlyTheOutput)

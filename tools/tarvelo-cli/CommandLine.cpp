@@ -129,6 +129,10 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
         {
             request.report = true;
         }
+        else if (argument == "--force")
+        {
+            request.force = true;
+        }
         else if (argument == "--out-dir" && expectedPositionals == 2)
         {
             if (! takeValue (arguments, i, value) || value.isEmpty())
@@ -304,6 +308,7 @@ juce::String CommandLine::usage()
            "  --block N                  samples per block (default 512)\n"
            "  --no-latency-compensation  keep the processor's delay in the output\n"
            "  --report                   print levels and settings as JSON\n"
+           "  --force                    replace an output file that is read-only\n"
            "\n"
            "Snapshot options (besides --set and --state):\n"
            "  --zoom PCT                 75, 100, 125, 150 or 200 (default: the state's zoom, else 100)\n"

@@ -26,6 +26,17 @@ void printLine (std::FILE* stream, const juce::String& text)
     std::fprintf (stream, "%s\n", text.toRawUTF8());
 }
 
+// Ctrl-C, a kill, and the terminal closing (SIGHUP) all stop a render at the
+// next block, which then removes its temporary files.
+void stopOnSignals()
+{
+    std::signal (SIGINT, onInterrupt);
+    std::signal (SIGTERM, onInterrupt);
+#ifdef SIGHUP
+    std::signal (SIGHUP, onInterrupt);
+#endif
+}
+
 int fail (const juce::Result& result, int exitCode)
 {
     printLine (stderr, "tarvelo-cli: " + result.getErrorMessage().replaceCharacters ("\r\n", "  "));
@@ -35,8 +46,7 @@ int fail (const juce::Result& result, int exitCode)
 int render (const RenderRequest& request)
 {
     // An interrupted render stops at the next block and cleans up after itself.
-    std::signal (SIGINT, onInterrupt);
-    std::signal (SIGTERM, onInterrupt);
+    stopOnSignals();
 
     ProgressBar progressBar (stderr, isatty (STDERR_FILENO) != 0);
     RenderReport report;
@@ -60,8 +70,7 @@ int render (const RenderRequest& request)
 
 int renderBatch (const BatchRequest& request)
 {
-    std::signal (SIGINT, onInterrupt);
-    std::signal (SIGTERM, onInterrupt);
+    stopOnSignals();
 
     const auto total = request.inputs.size();
     const auto outcomes = BatchRenderJob::run (request, interrupted, [total] (const BatchRenderJob::Outcome& outcome, int finishedCount) {

@@ -4,7 +4,7 @@
 
 OutputAudioFile::OutputAudioFile (const juce::File& targetFile)
     : target (targetFile),
-      temporary (targetFile, juce::TemporaryFile::useHiddenFile)
+      temporary (targetFile, temporaryFileBeside (targetFile))
 {
 }
 
@@ -36,6 +36,28 @@ bool OutputAudioFile::isSameFile (const juce::File& a, const juce::File& b)
     return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
 }
 
+juce::File OutputAudioFile::temporaryFileBeside (const juce::File& target)
+{
+    constexpr int longestName = 255;
+    const auto suffix = "_temp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8);
+    auto name = target.getFileName();
+
+    while (name.isNotEmpty() && 1 + static_cast<int> (name.getNumBytesAsUTF8()) + suffix.length() > longestName)
+        name = name.dropLastCharacters (1);
+
+    return target.getParentDirectory().getNonexistentChildFile ("." + name + suffix, {}, false);
+}
+
+bool OutputAudioFile::isReadOnly (const juce::File& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto status = fs::status (file.getFullPathName().toStdString(), error);
+    const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+
+    return ! error && fs::is_regular_file (status) && (status.permissions() & writable) == fs::perms::none;
+}
+
 juce::Result OutputAudioFile::open (juce::AudioFormatManager& formats, double sampleRate, int numChannels,
                                     int inputBitsPerSample, bool inputIsFloatingPoint)
 {
@@ -52,11 +74,11 @@ juce::Result OutputAudioFile::open (juce::AudioFormatManager& formats, double sa
     if (target.isDirectory())
         return juce::Result::fail ("cannot write " + name + ": it is a folder");
 
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    auto stream = std::make_unique<CheckedFileOutputStream> (temporary.getFile(), written);
 
-    if (stream->failedToOpen())
+    if (! stream->openedOk())
         return juce::Result::fail ("cannot write in folder \"" + target.getParentDirectory().getFullPathName()
-                                   + "\": " + stream->getStatus().getErrorMessage());
+                                   + "\": " + written->result.getErrorMessage());
 
     const auto bits = chooseBitDepth (*format, inputBitsPerSample, inputIsFloatingPoint);
     writer.reset (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), bits, {}, 0));
@@ -66,7 +88,7 @@ juce::Result OutputAudioFile::open (juce::AudioFormatManager& formats, double sa
                                    + juce::String (numChannels) + " channel(s) of " + juce::String (bits) + "-bit audio at "
                                    + juce::String (sampleRate) + " Hz");
 
-    outputStream = stream.release(); // the writer owns it now
+    stream.release(); // the writer owns it now
     formatName = format->getFormatName().upToLastOccurrenceOf (" file", false, true);
     return juce::Result::ok();
 }
@@ -75,18 +97,18 @@ juce::Result OutputAudioFile::commit()
 {
     jassert (writer != nullptr);
 
-    const auto failed = juce::Result::fail ("cannot finish \"" + target.getFullPathName() + "\": writing failed");
-    outputStream->flush();
-
-    if (outputStream->getStatus().failed())
-        return failed;
-
-    // The writer completes the header as it closes.
+    // The writer completes the header (and a FLAC or Ogg stream its tail) as
+    // it closes, and the stream flushes and syncs as the writer deletes it.
     writer.reset();
-    outputStream = nullptr;
+    jassert (written->closed);
 
-    if (temporary.getFile().getSize() == 0)
-        return failed;
+    const auto cannotFinish = "cannot finish \"" + target.getFullPathName() + "\": ";
+
+    if (written->result.failed())
+        return juce::Result::fail (cannotFinish + written->result.getErrorMessage());
+
+    if (written->length == 0 || temporary.getFile().getSize() != written->length)
+        return juce::Result::fail (cannotFinish + "the file on disk does not hold what was written");
 
     if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot move the finished file into place as \"" + target.getFullPathName() + "\"");

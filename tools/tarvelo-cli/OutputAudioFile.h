@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tarvelo-cli/CheckedFileOutputStream.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -23,8 +25,9 @@ public:
     juce::String getFormatName() const { return formatName; }
     juce::File getTemporaryFile() const { return temporary.getFile(); }
 
-    // Finishes the file (its header is written when the writer closes) and
-    // moves it into place.
+    // Finishes the file (its header is written when the writer closes), checks
+    // that every byte reached the disk, and only then moves it into place; on
+    // any shortfall it fails with the reason and the old file stays.
     juce::Result commit();
 
     // The bit depth written for an input of this kind: the input's own when the
@@ -35,10 +38,20 @@ public:
     // True when both name one file on disk, through links too.
     static bool isSameFile (const juce::File& a, const juce::File& b);
 
+    // A hidden file beside the target to write it under until it is complete:
+    // the target's name with a random suffix, the name cut short where needed
+    // so the whole stays within the 255 bytes a file name may have.
+    static juce::File temporaryFileBeside (const juce::File& target);
+
+    // True when the file exists and no one may write it (its mode has no
+    // write bit), whoever runs the program: replacing it needs --force.
+    static bool isReadOnly (const juce::File& file);
+
 private:
     juce::File target;
     juce::TemporaryFile temporary;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::FileOutputStream* outputStream = nullptr; // owned by writer
+    // The writer owns and deletes the stream; its verdict stays here.
+    std::shared_ptr<CheckedFileOutputStream::Outcome> written = std::make_shared<CheckedFileOutputStream::Outcome>();
     juce::String formatName;
 };

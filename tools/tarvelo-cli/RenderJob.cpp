@@ -3,6 +3,7 @@
 #include "engine/TarveloAudioProcessor.h"
 #include "tarvelo-cli/DemoSignal.h"
 #include "tarvelo-cli/InputAudioFile.h"
+#include "tarvelo-cli/CheckedFileOutputStream.h"
 #include "tarvelo-cli/OutputAudioFile.h"
 #include "tarvelo-cli/ProcessorSettings.h"
 #include "tarvelo-cli/Renderer.h"
@@ -29,6 +30,9 @@ juce::Result checkFiles (const RenderRequest& request)
         if (OutputAudioFile::isSameFile (request.input, request.output))
             return juce::Result::fail ("the output " + quoted (request.output) + " is the input file; choose another output file");
     }
+
+    if (! request.force && OutputAudioFile::isReadOnly (request.output))
+        return juce::Result::fail ("the output " + quoted (request.output) + " is read-only; --force replaces it");
 
     if (request.saveStateFile != juce::File())
     {
@@ -66,10 +70,13 @@ juce::Result prepareStateFile (TarveloAudioProcessor& processor, const juce::Fil
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    pending.emplace (target, juce::TemporaryFile::useHiddenFile);
+    pending.emplace (target, OutputAudioFile::temporaryFileBeside (target));
 
-    if (! pending->getFile().replaceWithData (state.getData(), state.getSize()))
-        return juce::Result::fail ("cannot write the state file " + quoted (target));
+    auto outcome = std::make_shared<CheckedFileOutputStream::Outcome>();
+    CheckedFileOutputStream (pending->getFile(), outcome).write (state.getData(), state.getSize());
+
+    if (outcome->result.failed())
+        return juce::Result::fail ("cannot write the state file " + quoted (target) + ": " + outcome->result.getErrorMessage());
 
     return juce::Result::ok();
 }

@@ -15,4 +15,5 @@ struct RenderRequest
     int blockSize = 512;
     bool compensateLatency = true;
     bool report = false;
+    bool force = false; // replace a read-only output
 };

@@ -1,7 +1,9 @@
 #include "tarvelo-cli/SnapshotJob.h"
 
 #include "editor/TarveloAudioProcessorEditor.h"
+#include "tarvelo-cli/CheckedFileOutputStream.h"
 #include "tarvelo-cli/DemoSignal.h"
+#include "tarvelo-cli/OutputAudioFile.h"
 #include "tarvelo-cli/ProcessorSettings.h"
 #include "tarvelo-cli/SimulatedTimers.h"
 
@@ -81,21 +83,22 @@ juce::Result run (const SnapshotRequest& request)
 
     // Written beside the target under a temporary name and moved into place
     // only when complete, so a failure leaves nothing behind.
-    juce::TemporaryFile temporary (request.output, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temporary (request.output, OutputAudioFile::temporaryFileBeside (request.output));
 
+    auto outcome = std::make_shared<CheckedFileOutputStream::Outcome>();
     {
-        juce::FileOutputStream stream (temporary.getFile());
+        CheckedFileOutputStream stream (temporary.getFile(), outcome);
 
-        if (stream.failedToOpen())
+        if (! stream.openedOk())
             return juce::Result::fail ("cannot write in folder " + quoted (request.output.getParentDirectory()) + ": "
-                                       + stream.getStatus().getErrorMessage());
+                                       + outcome->result.getErrorMessage());
 
-        const auto written = juce::PNGImageFormat().writeImageToStream (capture (processor, request.playDemo), stream);
-        stream.flush();
-
-        if (! written || stream.getStatus().failed())
+        if (! juce::PNGImageFormat().writeImageToStream (capture (processor, request.playDemo), stream))
             return juce::Result::fail ("cannot finish " + quoted (request.output) + ": writing failed");
     }
+
+    if (outcome->result.failed())
+        return juce::Result::fail ("cannot finish " + quoted (request.output) + ": " + outcome->result.getErrorMessage());
 
     if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot move the snapshot into place as " + quoted (request.output));
