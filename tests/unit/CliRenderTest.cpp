@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -370,6 +371,27 @@ TEST (CliTruePeakMeter, FindsThePeakBetweenSamplesAndNeverReadsBelowTheSamples)
     clickMeter.add (clickChannels, 1, 5);
     clickMeter.finish();
     EXPECT_GE (clickMeter.getTruePeak(), 1.0);
+}
+
+// A damaged float file with an infinite and a NaN sample: they are counted
+// apart, and the levels are those of the other samples (not null, which
+// means digital silence).
+TEST_F (CliRender, ReportCountsNonFiniteSamplesApartFromTheLevels)
+{
+    juce::AudioBuffer<float> samples (2, 1000);
+    samples.clear();
+    samples.setSample (0, 10, 0.5f);
+    samples.setSample (1, 20, std::numeric_limits<float>::infinity());
+    samples.setSample (0, 30, std::numeric_limits<float>::quiet_NaN());
+
+    const auto report = render (request (inputFile ("damaged.wav", samples), "out.wav", transparentSettings));
+    const auto json = juce::JSON::parse (report.toJson());
+
+    EXPECT_EQ (static_cast<int> (json["input"]["nonFiniteSamples"]), 2);
+    EXPECT_NEAR (static_cast<double> (json["input"]["peakDbfs"]), -6.02, 0.01);
+    EXPECT_FALSE (json["input"]["rmsDbfs"].isVoid());
+    EXPECT_EQ (static_cast<int> (json["output"]["nonFiniteSamples"]), 0);
+    EXPECT_NEAR (static_cast<double> (json["output"]["peakDbfs"]), -6.02, 0.01);
 }
 
 TEST_F (CliRender, StateFileIsReadBeforeTheSettingsAndSavedAfterThem)

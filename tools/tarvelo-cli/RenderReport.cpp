@@ -36,7 +36,8 @@ juce::var RenderReport::toVar() const
                                  { "channels", numChannels },
                                  { "lengthSamples", inputLengthSamples },
                                  { "peakDbfs", decibels (inputPeak) },
-                                 { "rmsDbfs", decibels (inputRms) } });
+                                 { "rmsDbfs", decibels (inputRms) },
+                                 { "nonFiniteSamples", inputNonFiniteSamples } });
 
     const auto output = object ({ { "file", outputPath },
                                   { "format", outputFormat },
@@ -46,7 +47,8 @@ juce::var RenderReport::toVar() const
                                   { "peakDbfs", decibels (outputPeak) },
                                   { "rmsDbfs", decibels (outputRms) },
                                   { "truePeakDbtp", decibels (outputTruePeak) },
-                                  { "samplesAboveFullScale", outputSamplesAboveFullScale } });
+                                  { "samplesAboveFullScale", outputSamplesAboveFullScale },
+                                  { "nonFiniteSamples", outputNonFiniteSamples } });
 
     const auto clipStage = object ({ { "maxPeakReductionDb", rounded (maxPeakReductionDb, 0.01) },
                                      { "maxRmsReductionDb", rounded (maxRmsReductionDb, 0.01) } });

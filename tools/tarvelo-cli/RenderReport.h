@@ -25,6 +25,8 @@ struct RenderReport
     double outputRms = 0.0;
     double outputTruePeak = 0.0;
     juce::int64 outputSamplesAboveFullScale = 0;
+    juce::int64 inputNonFiniteSamples = 0;
+    juce::int64 outputNonFiniteSamples = 0;
 
     float maxPeakReductionDb = 0.0f;
     float maxRmsReductionDb = 0.0f;

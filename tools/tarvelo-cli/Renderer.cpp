@@ -129,6 +129,8 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     report.outputRms = outputLevels.getRms();
     report.outputTruePeak = truePeak.getTruePeak();
     report.outputSamplesAboveFullScale = outputLevels.getSamplesAboveFullScale();
+    report.inputNonFiniteSamples = inputLevels.getNonFiniteSamples();
+    report.outputNonFiniteSamples = outputLevels.getNonFiniteSamples();
     report.maxPeakReductionDb = maxPeakReduction;
     report.maxRmsReductionDb = maxRmsReduction;
     report.latencySamples = latency;

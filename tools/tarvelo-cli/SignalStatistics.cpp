@@ -10,6 +10,12 @@ void SignalStatistics::add (const float* const* channels, int numChannels, int n
 
         for (int i = 0; i < numSamples; ++i)
         {
+            if (! std::isfinite (samples[i]))
+            {
+                ++nonFiniteSamples;
+                continue;
+            }
+
             const auto magnitude = std::abs (samples[i]);
             peak = std::max (peak, magnitude);
             sumOfSquares += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
@@ -24,5 +30,6 @@ void SignalStatistics::add (const float* const* channels, int numChannels, int n
 
 double SignalStatistics::getRms() const noexcept
 {
-    return sampleCount > 0 ? std::sqrt (sumOfSquares / static_cast<double> (sampleCount)) : 0.0;
+    const auto finiteCount = sampleCount - nonFiniteSamples;
+    return finiteCount > 0 ? std::sqrt (sumOfSquares / static_cast<double> (finiteCount)) : 0.0;
 }
