@@ -242,8 +242,11 @@ tarvelo_rehearsal_steps() {
 }
 
 TARVELO_BUILD_DIR=${TARVELO_BUILD_DIR:-$TARVELO_ROOT/build}
-# Worktrees and fresh clones of the project share compiled objects.
+# Worktrees and fresh clones of the project share compiled objects. The
+# sanitizer trees carry line tables, for which ccache would otherwise also hash
+# the build directory, so no new clone would find them.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$TARVELO_ROOT}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
 # scripts/run configures without the tests and benches, so it needs none of
 # their packages; scripts/test turns them on in the same build directory.
