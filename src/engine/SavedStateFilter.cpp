@@ -169,9 +169,4 @@ juce::Result checkBinary (const void* data, int sizeInBytes)
 
     return text.wasOk() ? text : juce::Result::fail ("its XML has " + text.getErrorMessage());
 }
-
-bool isSafeToParse (const void* data, int sizeInBytes)
-{
-    return checkBinary (data, sizeInBytes).wasOk();
-}
 } // namespace SavedStateFilter

@@ -37,5 +37,4 @@ constexpr int mostUnknownEntries = 256;
 // SavedStateText), else why not. No state this processor saved is refused.
 juce::Result checkBinary (const void* data, int sizeInBytes);
 
-bool isSafeToParse (const void* data, int sizeInBytes);
 } // namespace SavedStateFilter

@@ -26,12 +26,4 @@ constexpr int deepestNesting = 32;
 // nesting past deepestNesting and text that is not well-formed UTF-8 are not.
 juce::Result check (const char* text, std::size_t length);
 
-// True when the bytes are well-formed UTF-8: every sequence complete, its
-// continuation bytes 10xxxxxx, no overlong forms, no surrogates, nothing above
-// U+10FFFF. (The framework's own check lets malformed continuation bytes
-// through, and its parser then steps past the end.)
-bool isWellFormedUtf8 (const unsigned char* bytes, std::size_t length) noexcept;
-
-// True for a character XML 1.0 allows in a document.
-bool isXmlCharacter (juce::juce_wchar c) noexcept;
 } // namespace SavedStateText
