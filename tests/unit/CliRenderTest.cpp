@@ -481,3 +481,157 @@ TEST_F (CliRender, ReportTellsWhatLearnRecommendedForASecondPass)
     EXPECT_TRUE (json["assistant"]["recommendedOutputGainDb"].isVoid());
 }
 } // namespace
+
+namespace
+{
+juce::MemoryBlock loadBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes));
+    return bytes;
+}
+
+// The total length in a FLAC file's STREAMINFO: 36 bits ending at byte 26.
+juce::MemoryBlock withFlacLength (juce::MemoryBlock flac, juce::uint64 length)
+{
+    auto* bytes = static_cast<juce::uint8*> (flac.getData());
+    bytes[21] = static_cast<juce::uint8> ((bytes[21] & 0xf0) | ((length >> 32) & 0x0f));
+
+    for (int i = 0; i < 4; ++i)
+        bytes[22 + i] = static_cast<juce::uint8> (length >> (24 - 8 * i));
+
+    return flac;
+}
+
+juce::uint32 oggChecksum (const juce::uint8* data, size_t size)
+{
+    juce::uint32 crc = 0;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= static_cast<juce::uint32> (data[i]) << 24;
+
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+
+    return crc;
+}
+
+// The last page's granule position is what an Ogg Vorbis file's length is
+// read from; the page keeps a valid checksum.
+juce::MemoryBlock withOggLength (juce::MemoryBlock ogg, juce::int64 length)
+{
+    auto* bytes = static_cast<juce::uint8*> (ogg.getData());
+    const auto size = ogg.getSize();
+    auto last = size - 4;
+
+    while (last > 0 && std::memcmp (bytes + last, "OggS", 4) != 0)
+        --last;
+
+    for (int i = 0; i < 8; ++i)
+        bytes[last + 6 + static_cast<size_t> (i)] = static_cast<juce::uint8> (length >> (8 * i));
+
+    std::memset (bytes + last + 22, 0, 4);
+    const auto crc = oggChecksum (bytes + last, size - last);
+
+    for (int i = 0; i < 4; ++i)
+        bytes[last + 22 + static_cast<size_t> (i)] = static_cast<juce::uint8> (crc >> (8 * i));
+
+    return ogg;
+}
+
+juce::MemoryBlock cutTo (const juce::MemoryBlock& file, double fraction)
+{
+    return { file.getData(), static_cast<size_t> (static_cast<double> (file.getSize()) * fraction) };
+}
+
+// 200 bytes flipped in the middle of the file, inside some frame's audio.
+juce::MemoryBlock damagedInTheMiddle (juce::MemoryBlock file)
+{
+    auto* bytes = static_cast<juce::uint8*> (file.getData());
+
+    for (size_t i = 0; i < 200; ++i)
+        bytes[file.getSize() / 2 + i] ^= 0x5a;
+
+    return file;
+}
+} // namespace
+
+// A compressed stream renders what its decoder gives, however long its header
+// claims to be, and says so: a length of 2^36 - 1 samples used to write
+// silence until the disk was full. Damaged frames come out as silence in
+// their place, so everything after them keeps its time.
+TEST_F (CliRender, CompressedStreamsRenderWhatTheyHoldAndSayWhatWasWrong)
+{
+    constexpr int length = 48000;
+    const auto input = noise (2, length, 0.5f);
+    const auto flac = loadBytes (inputFile ("original.flac", input, 16));
+    const auto ogg = loadBytes (inputFile ("original.ogg", input, 32));
+    const auto oggLength = read (folder.file ("original.ogg")).samples.getNumSamples();
+
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::int64 claimed;
+        const char* warning; // how one of the warnings starts, or null for none
+        bool rendersEveryFrame;
+    };
+    const Case cases[] {
+        { "FLAC as written", "intact.flac", flac, length, nullptr, true },
+        { "FLAC claiming 2^36 - 1 frames", "lying.flac", withFlacLength (flac, (1ull << 36) - 1), (1ll << 36) - 1,
+          "the input gave 48000 of the 68719476735 frames its header claims", true },
+        { "FLAC claiming 1000 frames", "modest.flac", withFlacLength (flac, 1000), 1000,
+          "the input holds 48000 frames, more than the 1000 its header claims", true },
+        { "FLAC cut in half", "cut.flac", cutTo (flac, 0.5), length, "the input gave ", false },
+        { "FLAC with 200 damaged bytes", "damaged.flac", damagedInTheMiddle (flac), length,
+          "the input is damaged in 1 place: 8192 frames the decoder could not recover were rendered as silence", true },
+        { "Ogg Vorbis claiming 2^40 frames", "lying.ogg", withOggLength (ogg, 1ll << 40), 1ll << 40,
+          "the input gave ", false },
+        { "Ogg Vorbis as written", "intact.ogg", ogg, oggLength, nullptr, false },
+        { "Ogg Vorbis with 200 damaged bytes", "damaged.ogg", damagedInTheMiddle (ogg), oggLength,
+          "the input gave ", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.file (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto report = render (request (file, "out.wav", transparentSettings));
+        const auto output = read (folder.file ("out.wav"));
+
+        EXPECT_EQ (report.inputClaimedLengthSamples, c.claimed);
+        EXPECT_EQ (report.inputLengthSamples, output.samples.getNumSamples());
+        EXPECT_GT (output.samples.getNumSamples(), length / 4);
+        EXPECT_LE (output.samples.getNumSamples(), length + 4096);
+
+        if (c.warning == nullptr)
+            EXPECT_TRUE (report.warnings.isEmpty()) << report.warnings.joinIntoString ("\n");
+        else
+            EXPECT_TRUE (report.warnings.joinIntoString ("\n").contains (c.warning)) << report.warnings.joinIntoString ("\n");
+
+        if (! c.rendersEveryFrame)
+            continue;
+
+        // FLAC is lossless: each frame is the input's or, where it was
+        // damaged, silence.
+        ASSERT_EQ (output.samples.getNumSamples(), length);
+        juce::int64 silent = 0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto isSilent = juce::exactlyEqual (output.samples.getSample (0, i), 0.0f)
+                                  && juce::exactlyEqual (output.samples.getSample (1, i), 0.0f);
+            silent += isSilent ? 1 : 0;
+
+            for (int channel = 0; channel < 2 && ! isSilent; ++channel)
+                ASSERT_NEAR (output.samples.getSample (channel, i), input.getSample (channel, i), 1.0f / 16384.0f) << i;
+        }
+
+        EXPECT_EQ (silent, report.inputReplacedSamples);
+        EXPECT_EQ (juce::JSON::parse (report.toJson())["input"]["replacedSamples"], juce::var (silent));
+    }
+}

@@ -4,6 +4,7 @@
 #include "tarvelo-cli/InputAudioFile.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -16,10 +17,29 @@ struct Chunk
     juce::MemoryBlock body;
 };
 
-juce::MemoryBlock riff (const std::vector<Chunk>& chunks)
+// A RIFF file, or with container "RF64" a file whose sizes stand in a
+// leading ds64 chunk: the data chunk's size there is its last chunk's body.
+juce::MemoryBlock riff (const std::vector<Chunk>& chunks, const char* container = "RIFF")
 {
+    const auto rf64 = juce::String (container) == "RF64";
     juce::MemoryOutputStream body;
     body.write ("WAVE", 4);
+
+    if (rf64)
+    {
+        const auto bodySize = [&chunks] {
+            juce::int64 size = 4 + 8 + 28;
+            for (const auto& chunk : chunks)
+                size += 8 + static_cast<juce::int64> (chunk.body.getSize());
+            return size;
+        }();
+        body.write ("ds64", 4);
+        body.writeInt (28);
+        body.writeInt64 (bodySize);
+        body.writeInt64 (static_cast<juce::int64> (chunks.back().body.getSize()));
+        body.writeInt64 (0);
+        body.writeInt (0);
+    }
 
     for (const auto& chunk : chunks)
     {
@@ -29,22 +49,43 @@ juce::MemoryBlock riff (const std::vector<Chunk>& chunks)
     }
 
     juce::MemoryOutputStream file;
-    file.write ("RIFF", 4);
-    file.writeInt (static_cast<int> (body.getDataSize()));
+    file.write (container, 4);
+    file.writeInt (rf64 ? -1 : static_cast<int> (body.getDataSize()));
     file << body.getMemoryBlock();
     return file.getMemoryBlock();
 }
 
-juce::MemoryBlock wavFormat()
+juce::MemoryBlock followedBy (juce::MemoryBlock file, const juce::MemoryBlock& extra)
 {
+    file.append (extra.getData(), extra.getSize());
+    return file;
+}
+
+// An ID3v1 tag as some tools append to any file: "TAG" and 125 bytes of text.
+juce::MemoryBlock id3Tag()
+{
+    juce::MemoryBlock tag (128, true);
+    tag.copyFrom ("TAGA title that reads as a chunk size", 0, 37);
+    return tag;
+}
+
+juce::MemoryBlock wavFormat (int tag = 1, int channels = 1, int bits = 16)
+{
+    const auto bytesPerFrame = channels * bits / 8;
     juce::MemoryOutputStream fmt;
-    fmt.writeShort (1); // PCM
-    fmt.writeShort (1); // mono
+    fmt.writeShort (static_cast<short> (tag)); // 1 PCM, 3 float
+    fmt.writeShort (static_cast<short> (channels));
     fmt.writeInt (44100);
-    fmt.writeInt (88200);
-    fmt.writeShort (2);
-    fmt.writeShort (16);
+    fmt.writeInt (44100 * bytesPerFrame);
+    fmt.writeShort (static_cast<short> (bytesPerFrame));
+    fmt.writeShort (static_cast<short> (bits));
     return fmt.getMemoryBlock();
+}
+
+// Nothing but chunks with no name and no body: eight zero bytes each.
+juce::MemoryBlock emptyChunks (int count)
+{
+    return juce::MemoryBlock (static_cast<size_t> (count) * 8, true);
 }
 
 juce::MemoryBlock samples (int count)
@@ -99,8 +140,9 @@ juce::MemoryBlock withBitsPerSample (juce::MemoryBlock aiff, int bits)
 // The framework's readers load metadata chunks whole and walk every entry
 // they claim; one claiming more than the file holds is refused up front
 // instead of costing gigabytes and minutes. A recording cut short opens and
-// ends where its samples end.
-TEST (InputAudioFile, RefusesAChunkThatRunsPastTheEndButOpensACutShortRecording)
+// ends where its samples end. What the framework misreads or refuses without
+// a reason is refused with one.
+TEST (InputAudioFile, ChecksTheChunksBeforeTheFrameworkReadsThem)
 {
     AudioFileFixtures::TemporaryFolder folder;
     juce::AudioFormatManager formats;
@@ -110,23 +152,44 @@ TEST (InputAudioFile, RefusesAChunkThatRunsPastTheEndButOpensACutShortRecording)
     {
         const char* what;
         juce::MemoryBlock bytes;
-        bool opens;
+        const char* refusal; // the end of the message, or null when the file opens
         juce::int64 length = 4;
     };
+    const auto damaged = ": its header is damaged";
     const Case cases[] {
-        { "plain WAV", riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) } }), true },
+        { "plain WAV", riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) } }), nullptr },
         { "WAV cut short inside its data",
-          riff ({ { "fmt ", 16, wavFormat() }, { "data", 1000000, samples (4) } }), true },
+          riff ({ { "fmt ", 16, wavFormat() }, { "data", 1000000, samples (4) } }), nullptr },
         { "cue chunk claiming 512 MiB",
-          riff ({ { "cue ", 0x20000000, samples (4) }, { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) } }), false },
+          riff ({ { "cue ", 0x20000000, samples (4) }, { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) } }), damaged },
         { "smpl chunk after the data running past the end",
-          riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) }, { "smpl", 100000, samples (8) } }), false },
+          riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) }, { "smpl", 100000, samples (8) } }), damaged },
         { "WAV cut short inside a sample",
-          riff ({ { "fmt ", 16, wavFormat() }, { "data", 1000000, juce::MemoryBlock (7, true) } }), true, 3 },
-        { "plain AIFF", aiffWithChunk (nullptr, 0), true },
-        { "AIFF with a comment chunk", aiffWithChunk ("COMT", 8), true },
-        { "AIFF comment chunk past the end", aiffWithChunk ("COMT", 0x10000000), false },
-        { "AIFF claiming 30836 bits per sample", withBitsPerSample (aiffWithChunk (nullptr, 0), 30836), false },
+          riff ({ { "fmt ", 16, wavFormat() }, { "data", 1000000, juce::MemoryBlock (7, true) } }), nullptr, 3 },
+        { "ID3v1 tag after the RIFF chunk",
+          followedBy (riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) } }), id3Tag()), nullptr },
+        { "ID3v1 tag counted inside the RIFF chunk", [] {
+             auto bytes = followedBy (riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) } }), id3Tag());
+             const auto riffSize = static_cast<juce::uint32> (bytes.getSize() - 8);
+             for (int i = 0; i < 4; ++i)
+                 bytes[static_cast<size_t> (4 + i)] = static_cast<char> ((riffSize >> (8 * i)) & 0xff);
+             return bytes;
+         }(),
+          nullptr },
+        { "RF64 with its sizes in ds64", riff ({ { "fmt ", 16, wavFormat() }, { "data", 0xffffffff, samples (4) } }, "RF64"), nullptr },
+        { "RF64 without a ds64 chunk", [] {
+             auto bytes = riff ({ { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) } });
+             bytes.copyFrom ("RF64", 0, 4);
+             return bytes;
+         }(),
+          ": its RF64 header has no ds64 chunk" },
+        { "70,000 empty chunks before the format", riff ({ { "JUNK", 0, emptyChunks (70000) }, { "fmt ", 16, wavFormat() }, { "data", 8, samples (4) } }), ": its header is damaged (more than 65536 chunks)" },
+        { "64-bit floating-point WAV", riff ({ { "fmt ", 16, wavFormat (3, 1, 64) }, { "data", 32, samples (16) } }), ": 64-bit floating-point WAV is not supported; 32-bit floating-point is" },
+        { "65535 channels", riff ({ { "fmt ", 16, wavFormat (1, 65535, 16) }, { "data", 8, samples (4) } }), ": it has 65535 channels; only mono and stereo files can be rendered" },
+        { "plain AIFF", aiffWithChunk (nullptr, 0), nullptr },
+        { "AIFF with a comment chunk", aiffWithChunk ("COMT", 8), nullptr },
+        { "AIFF comment chunk past the end", aiffWithChunk ("COMT", 0x10000000), damaged },
+        { "AIFF claiming 30836 bits per sample", withBitsPerSample (aiffWithChunk (nullptr, 0), 30836), damaged },
     };
 
     for (const auto& c : cases)
@@ -139,8 +202,8 @@ TEST (InputAudioFile, RefusesAChunkThatRunsPastTheEndButOpensACutShortRecording)
         std::unique_ptr<juce::AudioFormatReader> reader;
         const auto result = InputAudioFile::open (formats, file, reader);
 
-        EXPECT_EQ (result.wasOk(), c.opens) << result.getErrorMessage();
-        EXPECT_EQ (reader != nullptr, c.opens);
+        EXPECT_EQ (result.wasOk(), c.refusal == nullptr) << result.getErrorMessage();
+        EXPECT_EQ (reader != nullptr, c.refusal == nullptr);
 
         // As many samples as the file holds, whatever its header claims.
         if (reader != nullptr)
@@ -148,9 +211,29 @@ TEST (InputAudioFile, RefusesAChunkThatRunsPastTheEndButOpensACutShortRecording)
             EXPECT_EQ (reader->lengthInSamples, c.length);
         }
 
-        if (! c.opens)
+        if (c.refusal != nullptr)
         {
-            EXPECT_TRUE (result.getErrorMessage().endsWith (": its header is damaged"));
+            EXPECT_TRUE (result.getErrorMessage().endsWith (c.refusal)) << result.getErrorMessage();
         }
     }
+}
+
+TEST (InputAudioFile, SaysWhyAFileCannotBeOpened)
+{
+    AudioFileFixtures::TemporaryFolder folder;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    const auto locked = folder.file ("locked.wav");
+    ASSERT_TRUE (locked.replaceWithData ("RIFF", 4));
+    ASSERT_TRUE (locked.setReadOnly (true));
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+
+    // The superuser reads any file: nothing to see there.
+    if (juce::FileInputStream (locked).openedOk())
+        GTEST_SKIP() << "permissions do not apply to this user";
+
+    const auto result = InputAudioFile::open (formats, locked, reader);
+    EXPECT_TRUE (result.getErrorMessage().endsWith (": Permission denied")) << result.getErrorMessage();
 }

@@ -99,6 +99,11 @@ juce::String progressLine (const Outcome& outcome, int finishedCount, int total)
     if (outcome.result.failed())
         return prefix + "failed: " + outcome.result.getErrorMessage().replaceCharacters ("\r\n", "  ");
 
-    return prefix + "done in " + juce::String (outcome.seconds, 1) + " s";
+    auto line = prefix + "done in " + juce::String (outcome.seconds, 1) + " s";
+
+    for (const auto& warning : outcome.report.warnings)
+        line << "; warning: " << warning;
+
+    return line;
 }
 } // namespace BatchRenderJob

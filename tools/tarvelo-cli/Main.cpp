@@ -57,10 +57,8 @@ int render (const RenderRequest& request)
     if (result.failed())
         return fail (result, interrupted.load() ? 130 : 1);
 
-    if (report.outputSamplesAboveFullScale > 0 && ! report.outputIsFloatingPoint)
-        printLine (stderr, "tarvelo-cli: warning: " + juce::String (report.outputSamplesAboveFullScale)
-                               + " samples above 0 dBFS were clipped by the " + juce::String (report.outputBitsPerSample)
-                               + "-bit output");
+    for (const auto& warning : report.warnings)
+        printLine (stderr, "tarvelo-cli: warning: " + warning);
 
     if (request.report)
         printLine (stdout, report.toJson());

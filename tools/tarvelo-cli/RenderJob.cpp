@@ -49,7 +49,7 @@ juce::Result checkFiles (const RenderRequest& request)
 }
 
 juce::Result openInput (juce::AudioFormatManager& formats, const RenderRequest& request,
-                        std::unique_ptr<juce::AudioFormatReader>& reader)
+                        std::unique_ptr<juce::AudioFormatReader>& reader, juce::int64& claimedLength)
 {
     if (request.useDemoSignal)
     {
@@ -57,7 +57,7 @@ juce::Result openInput (juce::AudioFormatManager& formats, const RenderRequest& 
         return juce::Result::ok();
     }
 
-    return InputAudioFile::open (formats, request.input, reader);
+    return InputAudioFile::open (formats, request.input, reader, &claimedLength);
 }
 
 // The saved state goes beside its target under a temporary name first, so it
@@ -99,8 +99,9 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 claimedLength = -1;
 
-    if (auto opened = openInput (formats, request, reader); opened.failed())
+    if (auto opened = openInput (formats, request, reader, claimedLength); opened.failed())
         return opened;
 
     // Taken before rendering: the render switches settings for its own ends.
@@ -131,6 +132,8 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     report.outputFormat = output.getFormatName();
     report.outputBitsPerSample = static_cast<int> (output.getWriter().getBitsPerSample());
     report.outputIsFloatingPoint = output.getWriter().isFloatingPoint();
+    report.inputClaimedLengthSamples = request.useDemoSignal ? -1 : claimedLength;
+    report.addWarnings();
 
     // The state first: a failure after the output is in place would leave it behind.
     if (pendingState.has_value() && ! pendingState->overwriteTargetFileWithTemporary())

@@ -29,12 +29,37 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> prope
 }
 } // namespace
 
+void RenderReport::addWarnings()
+{
+    const auto frames = [] (juce::int64 count) { return juce::String (count) + (count == 1 ? " frame" : " frames"); };
+
+    if (inputClaimedLengthSamples >= 0 && inputClaimedLengthSamples > inputLengthSamples)
+        warnings.add ("the input gave " + juce::String (inputLengthSamples) + " of the "
+                      + frames (inputClaimedLengthSamples) + " its header claims; what it held was rendered");
+    else if (inputClaimedLengthSamples >= 0 && inputClaimedLengthSamples < inputLengthSamples)
+        warnings.add ("the input holds " + frames (inputLengthSamples) + ", more than the "
+                      + juce::String (inputClaimedLengthSamples) + " its header claims; all of them were rendered");
+
+    if (inputDamagedPlaces > 0)
+        warnings.add ("the input is damaged in " + juce::String (inputDamagedPlaces)
+                      + (inputDamagedPlaces == 1 ? " place: " : " places: ")
+                      + (inputReplacedSamples > 0 ? frames (inputReplacedSamples) + " the decoder could not recover were rendered as silence"
+                                                  : juce::String ("the decoder skipped what it could not read")));
+
+    if (outputSamplesAboveFullScale > 0 && ! outputIsFloatingPoint)
+        warnings.add (juce::String (outputSamplesAboveFullScale) + " samples above 0 dBFS were clipped by the "
+                      + juce::String (outputBitsPerSample) + "-bit output");
+}
+
 juce::var RenderReport::toVar() const
 {
     const auto input = object ({ { "file", inputName },
                                  { "sampleRate", sampleRate },
                                  { "channels", numChannels },
                                  { "lengthSamples", inputLengthSamples },
+                                 { "claimedLengthSamples", inputClaimedLengthSamples >= 0 ? juce::var (inputClaimedLengthSamples) : juce::var() },
+                                 { "replacedSamples", inputReplacedSamples },
+                                 { "damagedPlaces", inputDamagedPlaces },
                                  { "peakDbfs", decibels (inputPeak) },
                                  { "rmsDbfs", decibels (inputRms) },
                                  { "nonFiniteSamples", inputNonFiniteSamples } });
@@ -67,7 +92,8 @@ juce::var RenderReport::toVar() const
                             { "oversampling", oversampling },
                             { "oversamplingFactor", oversamplingFactor },
                             { "filter", filter },
-                            { "renderSeconds", rounded (renderSeconds, 0.001) } });
+                            { "renderSeconds", rounded (renderSeconds, 0.001) },
+                            { "warnings", warnings } });
 
     // Set "outputGain" to it and render again to bring the loudest peak to
     // the ceiling (or to 0 dBFS without it).

@@ -16,7 +16,10 @@ struct RenderReport
 
     double sampleRate = 0.0;
     int numChannels = 0;
-    juce::int64 inputLengthSamples = 0;
+    juce::int64 inputLengthSamples = 0;         // what the input held and was rendered
+    juce::int64 inputClaimedLengthSamples = -1; // what its header claims; -1 when it claims none
+    juce::int64 inputReplacedSamples = 0;       // damaged frames the decoder gave as silence
+    int inputDamagedPlaces = 0;                 // places where the decoder met damaged data
     juce::int64 outputLengthSamples = 0;
 
     float inputPeak = 0.0f;
@@ -45,6 +48,13 @@ struct RenderReport
     // What Learn recommended for "Gain (Out)", when it was on during the render.
     bool assistantOn = false;
     std::optional<float> recommendedOutputGainDb;
+
+    // What the user should know about a render that still succeeded, one
+    // line each, for stderr and the report.
+    juce::StringArray warnings;
+
+    // Notes on the input's integrity and the output's clipping in warnings.
+    void addWarnings();
 
     juce::var toVar() const;
     juce::String toJson() const;

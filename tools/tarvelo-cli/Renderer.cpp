@@ -3,7 +3,10 @@
 #include "tarvelo-cli/SignalStatistics.h"
 #include "tarvelo-cli/TruePeakMeter.h"
 
+#include "tarvelo-cli/StreamedAudioReader.h"
+
 #include <algorithm>
+#include <optional>
 
 Renderer::Renderer (TarveloAudioProcessor& p, const Options& o)
     : processor (p), options (o)
@@ -54,9 +57,17 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
         return prepared;
 
     const auto latency = processor.getLatencySamples();
-    const auto inputLength = reader.lengthInSamples;
-    const auto processedLength = inputLength + latency; // the input, then silence to flush the filters
     const juce::int64 dropped = options.compensateLatency ? latency : 0;
+
+    // A FLAC or Ogg Vorbis stream ends where its decoder runs dry, which its
+    // header's claim only estimates; other readers know their length.
+    auto* streamed = dynamic_cast<StreamedAudioReader*> (&reader);
+    std::optional<juce::int64> inputLength;
+
+    if (streamed == nullptr)
+        inputLength = reader.lengthInSamples;
+
+    const auto expectedLength = streamed != nullptr ? juce::jmax ((juce::int64) 0, streamed->getClaimedLength()) : reader.lengthInSamples;
 
     juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
     juce::MidiBuffer midi;
@@ -64,25 +75,38 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     TruePeakMeter truePeak (numChannels);
     auto maxPeakReduction = 0.0f;
     auto maxRmsReduction = 0.0f;
+    juce::int64 position = 0;
 
-    for (juce::int64 position = 0; position < processedLength;)
+    // The input, then silence to flush the filters.
+    while (! inputLength.has_value() || position < *inputLength + latency)
     {
         if (cancelled.load())
             return juce::Result::fail ("interrupted");
 
-        const auto numSamples = static_cast<int> (std::min<juce::int64> (options.blockSize, processedLength - position));
-        const auto numFromInput = static_cast<int> (std::clamp<juce::int64> (inputLength - position, 0, numSamples));
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numSamples);
-        block.clear();
+        auto numSamples = static_cast<int> (inputLength.has_value() ? std::min<juce::int64> (options.blockSize, *inputLength + latency - position)
+                                                                    : options.blockSize);
+        auto numFromInput = static_cast<int> (std::clamp<juce::int64> (inputLength.value_or (position + numSamples) - position, 0, numSamples));
+        buffer.clear (0, numSamples);
 
         if (numFromInput > 0)
         {
-            if (! reader.read (block.getArrayOfWritePointers(), numChannels, position, numFromInput))
+            if (! reader.read (buffer.getArrayOfWritePointers(), numChannels, position, numFromInput))
                 return juce::Result::fail ("cannot read the input at sample " + juce::String (position));
 
-            inputLevels.add (block.getArrayOfReadPointers(), numChannels, numFromInput);
+            if (streamed != nullptr && streamed->hasEnded())
+            {
+                inputLength = streamed->getFramesDecoded();
+                numFromInput = static_cast<int> (std::clamp<juce::int64> (*inputLength - position, 0, numFromInput));
+                numSamples = static_cast<int> (std::min<juce::int64> (numSamples, *inputLength + latency - position));
+            }
+
+            inputLevels.add (buffer.getArrayOfReadPointers(), numChannels, numFromInput);
         }
 
+        if (numSamples == 0)
+            break;
+
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numSamples);
         processor.processBlock (block, midi);
 
         if (processor.getLatencySamples() != latency)
@@ -113,16 +137,28 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
         position += numSamples;
 
         if (progress)
-            progress (static_cast<double> (position) / static_cast<double> (processedLength));
+        {
+            const auto total = inputLength.value_or (expectedLength) + latency;
+            progress (total > 0 ? std::min (1.0, static_cast<double> (position) / static_cast<double> (total)) : 1.0);
+        }
     }
+
+    const auto renderedInput = inputLength.value_or (position);
 
     processor.releaseResources();
     truePeak.finish();
 
     report.sampleRate = reader.sampleRate;
     report.numChannels = numChannels;
-    report.inputLengthSamples = inputLength;
-    report.outputLengthSamples = processedLength - dropped;
+    report.inputLengthSamples = renderedInput;
+    report.outputLengthSamples = renderedInput + latency - dropped;
+
+    if (streamed != nullptr)
+    {
+        report.inputReplacedSamples = streamed->getFramesReplaced();
+        report.inputDamagedPlaces = streamed->getDamagedPlaces();
+    }
+
     report.inputPeak = inputLevels.getPeak();
     report.inputRms = inputLevels.getRms();
     report.outputPeak = outputLevels.getPeak();
