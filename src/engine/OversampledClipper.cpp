@@ -4,7 +4,7 @@
 
 void OversampledClipper::prepare (int newMaximumBlockSize) noexcept
 {
-    maximumBlockSize = juce::jmax (1, newMaximumBlockSize);
+    maximumBlockSize = juce::jlimit (1, longestSlice, newMaximumBlockSize);
 }
 
 namespace

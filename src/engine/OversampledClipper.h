@@ -18,8 +18,13 @@
 class OversampledClipper
 {
 public:
-    // Blocks of up to maximumBlockSize base-rate samples go through whole.
+    // Blocks of up to maximumBlockSize base-rate samples, at most
+    // longestSlice, go through whole; longer ones in slices. The slices
+    // bound the oversampler's buffers whatever block size the host asks for
+    // (65536 samples at x64 would take 160 MB), and the output does not
+    // depend on where a block is cut.
     void prepare (int maximumBlockSize) noexcept;
+    static constexpr int longestSlice = 4096;
 
     // New filters, with no memory, for choice and numChannels channels, and
     // no added delay. Allocates.

@@ -1,5 +1,7 @@
 #include "engine/SavedStateText.h"
 
+#include "shared/Utf8.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -13,59 +15,6 @@ bool isXmlCharacter (juce::juce_wchar c) noexcept
 {
     return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
            || (c >= 0x10000 && c <= 0x10ffff);
-}
-
-// True when the bytes are well-formed UTF-8: every sequence complete, its
-// continuation bytes 10xxxxxx, no overlong forms, no surrogates, nothing above
-// U+10FFFF. (The framework's own check lets malformed continuation bytes
-// through, and its parser then steps past the end.)
-bool isWellFormedUtf8 (const unsigned char* bytes, std::size_t length) noexcept
-{
-    // Each lead byte: how many continuation bytes follow, and the range the
-    // first of them must lie in.
-    struct Lead
-    {
-        unsigned char first, last;
-        std::size_t extra;
-        unsigned char low, high;
-    };
-    constexpr Lead leads[] {
-        { 0xc2, 0xdf, 1, 0x80, 0xbf },
-        { 0xe0, 0xe0, 2, 0xa0, 0xbf }, // no overlong forms
-        { 0xe1, 0xec, 2, 0x80, 0xbf },
-        { 0xed, 0xed, 2, 0x80, 0x9f }, // no surrogates
-        { 0xee, 0xef, 2, 0x80, 0xbf },
-        { 0xf0, 0xf0, 3, 0x90, 0xbf }, // no overlong forms
-        { 0xf1, 0xf3, 3, 0x80, 0xbf },
-        { 0xf4, 0xf4, 3, 0x80, 0x8f }, // nothing above U+10FFFF
-    };
-
-    for (std::size_t i = 0; i < length;)
-    {
-        if (bytes[i] < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        const auto* lead = std::find_if (std::begin (leads), std::end (leads),
-                                         [b = bytes[i]] (const Lead& l) { return b >= l.first && b <= l.last; });
-
-        if (lead == std::end (leads) || i + lead->extra >= length)
-            return false;
-
-        for (std::size_t k = 1; k <= lead->extra; ++k)
-        {
-            const auto byte = bytes[i + k];
-
-            if (byte < (k == 1 ? lead->low : 0x80) || byte > (k == 1 ? lead->high : 0xbf))
-                return false;
-        }
-
-        i += lead->extra + 1;
-    }
-
-    return true;
 }
 
 bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -128,7 +77,7 @@ std::size_t endOfReference (std::string_view text, std::size_t at) noexcept
         if (value < 0)
             return std::string_view::npos;
 
-        code = code * (hex ? 16u : 10u) + static_cast<juce::juce_wchar> (value);
+        code = static_cast<juce::juce_wchar> (code * (hex ? 16 : 10) + value);
     }
 
     return isXmlCharacter (code) ? end : std::string_view::npos;
@@ -318,7 +267,7 @@ juce::Result check (const char* text, std::size_t length)
     const auto end = std::find (text, text + length, '\0');
     const std::string_view view (text, static_cast<std::size_t> (end - text));
 
-    if (! isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (view.data()), view.size()))
+    if (! Utf8::isWellFormed (reinterpret_cast<const unsigned char*> (view.data()), view.size()))
         return juce::Result::fail ("text that is not well-formed UTF-8");
 
     if (hasForbiddenCharacter (view))

@@ -48,7 +48,9 @@ TEST (CliBatch, TwoAtATimeEachFileEqualsItsSingleRender)
     ASSERT_EQ (outcomes.size(), 7u);
     EXPECT_EQ (counts, (std::set<int> { 1, 2, 3, 4, 5, 6, 7 }));
     EXPECT_TRUE (outcomes[5].result.getErrorMessage().contains ("cannot read")) << outcomes[5].result.getErrorMessage();
-    EXPECT_TRUE (outcomes[6].result.getErrorMessage().contains ("is written to the same output"));
+    // The message starts with the input that failed, not the one it clashed with.
+    EXPECT_TRUE (outcomes[6].result.getErrorMessage().startsWith ("\"" + folder.file ("other/a.wav").getFullPathName() + "\" would overwrite"))
+        << outcomes[6].result.getErrorMessage();
     EXPECT_EQ (TemporaryFolder::listingOf (batch.outputFolder), names);
 
     for (int i = 0; i < names.size(); ++i)
@@ -70,4 +72,29 @@ TEST (CliBatch, TwoAtATimeEachFileEqualsItsSingleRender)
         EXPECT_TRUE (actual == expected) << "the batch render differs from the single render";
         EXPECT_EQ (outcome.report.outputLengthSamples, report.outputLengthSamples);
     }
+}
+
+// An output folder that cannot be made fails every file, with the system's
+// reason; a batch with warnings says them on the file's own line.
+TEST (CliBatch, SaysWhyTheFolderCannotBeMadeAndPassesOnWarnings)
+{
+    TemporaryFolder folder;
+    write (folder.file ("loud.wav"), noise (2, 2000, 1.5f, 7), 48000.0, 16);
+    folder.file ("taken").replaceWithText ("a file, not a folder");
+
+    BatchRequest batch;
+    batch.inputs.add (folder.file ("loud.wav"));
+    batch.settings.assignments = { "oversamplingOffline=x1", "clipLevel=0", "mode=Hard Clip", "outputGain=6" };
+    std::atomic<bool> cancelled { false };
+
+    batch.outputFolder = folder.file ("taken");
+    const auto refused = BatchRenderJob::run (batch, cancelled, {});
+    ASSERT_EQ (refused.size(), 1u);
+    EXPECT_TRUE (refused[0].result.getErrorMessage().endsWith ("\": File exists")) << refused[0].result.getErrorMessage();
+
+    batch.outputFolder = folder.file ("out");
+    const auto rendered = BatchRenderJob::run (batch, cancelled, {});
+    ASSERT_TRUE (rendered[0].result.wasOk());
+    EXPECT_TRUE (BatchRenderJob::progressLine (rendered[0], 1, 1).contains ("; warning: "))
+        << BatchRenderJob::progressLine (rendered[0], 1, 1);
 }

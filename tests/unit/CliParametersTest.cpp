@@ -154,6 +154,27 @@ TEST (CliCommandLine, ReadsARenderWithEveryOption)
     EXPECT_TRUE (request.report);
     EXPECT_EQ (request.stateFile, juce::File ("/c/s.bin"));
     EXPECT_EQ (request.saveStateFile, juce::File ("/c/t.bin"));
+    EXPECT_EQ (request.oggQuality, 8);
+
+    // "--" ends the options: a file may start with a dash.
+    ASSERT_TRUE (CommandLine::parse ({ "render", "--ogg-quality", "3", "--", "/a/-in.wav", "--report" }, commandLine).wasOk());
+    EXPECT_EQ (commandLine.request.input, juce::File ("/a/-in.wav"));
+    EXPECT_EQ (commandLine.request.output, juce::File::getCurrentWorkingDirectory().getChildFile ("--report"));
+    EXPECT_FALSE (commandLine.request.report);
+    EXPECT_EQ (commandLine.request.oggQuality, 3);
+}
+
+TEST (CliCommandLine, TakesOnlyUtf8Arguments)
+{
+    const char* utf8[] { "tarvelo-cli", "render", "caf\xc3\xa9.wav" };
+    const char* latin1[] { "tarvelo-cli", "render", "caf\xe9.wav" };
+    juce::StringArray arguments;
+
+    ASSERT_TRUE (CommandLine::readProgramArguments (3, utf8, arguments).wasOk());
+    EXPECT_EQ (arguments[1], juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9.wav")));
+
+    const auto refused = CommandLine::readProgramArguments (3, latin1, arguments);
+    EXPECT_EQ (refused.getErrorMessage(), "argument 2 is not UTF-8 text; tarvelo-cli takes file names in UTF-8 only");
 }
 
 TEST (CliCommandLine, ReadsASnapshotWithEveryOption)
@@ -189,6 +210,9 @@ TEST (CliCommandLine, RefusesMalformedCommands)
         { { "render", "a.wav", "b.wav", "--set" }, "--set needs ID=VALUE" },
         { { "render", "a.wav", "b.wav", "--state" }, "--state needs a file name" },
         { { "render", "a.wav", "b.wav", "--loud" }, "unknown option --loud" },
+        { { "render", "a.wav", "b.wav", "--ogg-quality", "11" }, "--ogg-quality needs a Vorbis quality from 0 to 10" },
+        { { "render", "a.wav", "b.wav", "--ogg-quality", "-1" }, "--ogg-quality needs" },
+        { { "render", "a.wav", "--", "b.wav", "--report" }, "needs an input and an output" },
         { { "params", "--yaml" }, "params takes only --json" },
         { { "snapshot" }, "snapshot needs an output file" },
         { { "snapshot", "a.png", "b.png" }, "snapshot needs an output file" },

@@ -4,6 +4,7 @@
 #include "support/AudioFileFixtures.h"
 #include "support/TestSignals.h"
 #include "tarvelo-cli/DemoSignal.h"
+#include "tarvelo-cli/IntegerWavWriter.h"
 #include "tarvelo-cli/ParameterAssignment.h"
 #include "tarvelo-cli/RenderJob.h"
 #include "tarvelo-cli/StateFile.h"
@@ -255,7 +256,13 @@ TEST_F (CliRender, BlockSizeAndSilenceBypassDoNotChangeTheOutput)
     render (smallBlocks);
     render (request (inputPath, "nobypass.wav", { "silenceBypass=off" }));
 
-    for (const auto name : { "small.wav", "nobypass.wav" })
+    // The clipper goes through a block this long in slices, so that its
+    // memory does not grow with the block.
+    auto oneBlock = request (inputPath, "oneblock.wav");
+    oneBlock.blockSize = 65536;
+    render (oneBlock);
+
+    for (const auto name : { "small.wav", "nobypass.wav", "oneblock.wav" })
     {
         const auto other = read (folder.file (name)).samples;
         ASSERT_EQ (other.getNumSamples(), reference.getNumSamples()) << name;
@@ -634,4 +641,48 @@ TEST_F (CliRender, CompressedStreamsRenderWhatTheyHoldAndSayWhatWasWrong)
         EXPECT_EQ (silent, report.inputReplacedSamples);
         EXPECT_EQ (juce::JSON::parse (report.toJson())["input"]["replacedSamples"], juce::var (silent));
     }
+}
+
+// Ogg Vorbis is written at quality 8 unless asked otherwise; the encoder's
+// lowest quality, which it used to get, is a quarter of the size.
+TEST_F (CliRender, OggVorbisIsWrittenAtTheQualityAsked)
+{
+    const auto inputPath = inputFile ("in.wav", noise (2, 48000, 0.5f));
+    render (request (inputPath, "default.ogg"));
+    auto lowest = request (inputPath, "lowest.ogg");
+    lowest.oggQuality = 0;
+    render (lowest);
+
+    const auto defaultSize = folder.file ("default.ogg").getSize();
+    EXPECT_GT (defaultSize, 3 * folder.file ("lowest.ogg").getSize());
+    EXPECT_EQ (read (folder.file ("default.ogg")).samples.getNumSamples(), 48000);
+}
+
+// The framework writes 32-bit WAV only as floating point; a 32-bit integer
+// input is written back as 32-bit integer.
+TEST_F (CliRender, ThirtyTwoBitIntegerWavStaysInteger)
+{
+    const auto input = noise (2, 3000, 0.9f);
+    const auto inputPath = folder.file ("int32.wav");
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            std::make_unique<IntegerWavWriter> (inputPath.createOutputStream().release(), 44100.0, 2u));
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (input, 0, input.getNumSamples()));
+    }
+    const auto original = read (inputPath);
+    ASSERT_EQ (original.bitsPerSample, 32);
+    ASSERT_FALSE (original.floatingPoint);
+    ASSERT_EQ (original.samples.getNumSamples(), input.getNumSamples());
+
+    render (request (inputPath, "out.wav", transparentSettings));
+    const auto output = read (folder.file ("out.wav"));
+
+    EXPECT_EQ (output.bitsPerSample, 32);
+    EXPECT_FALSE (output.floatingPoint);
+    EXPECT_EQ (output.sampleRate, 44100.0);
+    ASSERT_EQ (output.samples.getNumSamples(), input.getNumSamples());
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (output.samples.getSample (channel, i), input.getSample (channel, i), 1.0e-7f) << i;
 }

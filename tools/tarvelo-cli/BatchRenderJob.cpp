@@ -14,7 +14,7 @@ std::vector<Outcome> run (const BatchRequest& request, const std::atomic<bool>& 
     std::vector<Outcome> outcomes (static_cast<size_t> (request.inputs.size()));
     std::vector<bool> runnable (outcomes.size(), false);
     std::map<juce::String, juce::File> firstInputFor;
-    const auto folderReady = request.outputFolder.isDirectory() || request.outputFolder.createDirectory().wasOk();
+    const auto folder = request.outputFolder.isDirectory() ? juce::Result::ok() : request.outputFolder.createDirectory();
     std::mutex finishing;
     int finishedCount = 0;
 
@@ -35,10 +35,13 @@ std::vector<Outcome> run (const BatchRequest& request, const std::atomic<bool>& 
         outcome.output = request.outputFolder.getChildFile (outcome.input.getFileName());
         const auto key = outcome.output.getFullPathName();
 
-        if (! folderReady)
-            outcome.result = juce::Result::fail ("cannot create the output folder \"" + request.outputFolder.getFullPathName() + "\"");
+        if (folder.failed())
+            outcome.result = juce::Result::fail ("cannot create the output folder \"" + request.outputFolder.getFullPathName()
+                                                 + "\": " + folder.getErrorMessage());
         else if (const auto first = firstInputFor.find (key); first != firstInputFor.end())
-            outcome.result = juce::Result::fail ("\"" + first->second.getFullPathName() + "\" is written to the same output \"" + key + "\"");
+            outcome.result = juce::Result::fail ("\"" + outcome.input.getFullPathName() + "\" would overwrite \"" + key
+                                                 + "\", the output of \"" + first->second.getFullPathName()
+                                                 + "\"; inputs of the same name need separate runs");
         else
         {
             firstInputFor.emplace (key, outcome.input);

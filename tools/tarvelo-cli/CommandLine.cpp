@@ -1,6 +1,10 @@
 #include "tarvelo-cli/CommandLine.h"
 
+#include "shared/Utf8.h"
+
+#include <cstring>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -36,11 +40,20 @@ using OptionReader = std::function<bool (int& index, juce::Result& result)>;
 juce::Result readArguments (const juce::StringArray& arguments, juce::StringArray& positionals,
                             const OptionReader& readOption)
 {
+    auto optionsEnded = false;
+
     for (int i = 1; i < arguments.size(); ++i)
     {
         const auto argument = arguments[i];
 
-        if (! (argument.startsWith ("-") && argument.length() > 1))
+        // After "--" everything is a file name, even "-x".
+        if (! optionsEnded && argument == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+
+        if (optionsEnded || ! (argument.startsWith ("-") && argument.length() > 1))
         {
             positionals.add (argument);
             continue;
@@ -116,6 +129,14 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
                 result = juce::Result::fail ("--block needs a number of samples from 1 to " + juce::String (maxBlockSize));
             else
                 request.blockSize = value.getIntValue();
+        }
+        else if (argument == "--ogg-quality")
+        {
+            if (! takeValue (arguments, i, value) || ! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 2
+                || value.getIntValue() > 10)
+                result = juce::Result::fail ("--ogg-quality needs a Vorbis quality from 0 to 10");
+            else
+                request.oggQuality = value.getIntValue();
         }
         else if (argument == "--realtime")
         {
@@ -284,6 +305,24 @@ juce::Result CommandLine::parse (const juce::StringArray& arguments, CommandLine
     return juce::Result::fail ("unknown command \"" + command + "\" (see tarvelo-cli --help)");
 }
 
+juce::Result CommandLine::readProgramArguments (int argc, const char* const* argv, juce::StringArray& arguments)
+{
+    arguments.clear();
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto length = std::strlen (argv[i]);
+
+        if (length > static_cast<size_t> (std::numeric_limits<int>::max())
+            || ! Utf8::isWellFormed (reinterpret_cast<const unsigned char*> (argv[i]), length))
+            return juce::Result::fail ("argument " + juce::String (i) + " is not UTF-8 text; tarvelo-cli takes file names in UTF-8 only");
+
+        arguments.add (juce::String::fromUTF8 (argv[i], static_cast<int> (length)));
+    }
+
+    return juce::Result::ok();
+}
+
 juce::String CommandLine::usage()
 {
     return "Usage:\n"
@@ -309,6 +348,9 @@ juce::String CommandLine::usage()
            "  --no-latency-compensation  keep the processor's delay in the output\n"
            "  --report                   print levels and settings as JSON\n"
            "  --force                    replace an output file that is read-only\n"
+           "  --ogg-quality Q            Vorbis quality of an .ogg output, 0 to 10 (default 8,\n"
+           "                             about 256 kbit/s for stereo at 44.1 kHz)\n"
+           "  --                         what follows is a file name, even if it starts with -\n"
            "\n"
            "Snapshot options (besides --set and --state):\n"
            "  --zoom PCT                 75, 100, 125, 150 or 200 (default: the state's zoom, else 100)\n"

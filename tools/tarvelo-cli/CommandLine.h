@@ -23,6 +23,11 @@ public:
     // the working directory.
     static juce::Result parse (const juce::StringArray& arguments, CommandLine& result);
 
+    // The program's arguments after its name as text. File names are taken
+    // to be UTF-8; one that is not would name another file once decoded, so
+    // it is refused.
+    static juce::Result readProgramArguments (int argc, const char* const* argv, juce::StringArray& arguments);
+
     static juce::String usage();
 
     Command command = Command::help;

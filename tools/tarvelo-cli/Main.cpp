@@ -109,8 +109,8 @@ int main (int argc, char* argv[])
 
     juce::StringArray arguments;
 
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    if (auto read = CommandLine::readProgramArguments (argc, argv, arguments); read.failed())
+        return fail (read, 2);
 
     CommandLine commandLine;
 

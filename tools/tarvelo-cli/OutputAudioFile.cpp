@@ -1,5 +1,7 @@
 #include "tarvelo-cli/OutputAudioFile.h"
 
+#include "tarvelo-cli/IntegerWavWriter.h"
+
 #include <filesystem>
 
 OutputAudioFile::OutputAudioFile (const juce::File& targetFile)
@@ -59,7 +61,7 @@ bool OutputAudioFile::isReadOnly (const juce::File& file)
 }
 
 juce::Result OutputAudioFile::open (juce::AudioFormatManager& formats, double sampleRate, int numChannels,
-                                    int inputBitsPerSample, bool inputIsFloatingPoint)
+                                    int inputBitsPerSample, bool inputIsFloatingPoint, int oggQuality)
 {
     const auto name = "\"" + target.getFullPathName() + "\"";
     auto* format = formats.findFormatForFileExtension (target.getFileExtension());
@@ -81,7 +83,15 @@ juce::Result OutputAudioFile::open (juce::AudioFormatManager& formats, double sa
                                    + "\": " + written->result.getErrorMessage());
 
     const auto bits = chooseBitDepth (*format, inputBitsPerSample, inputIsFloatingPoint);
-    writer.reset (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), bits, {}, 0));
+
+    // The framework writes 32-bit WAV as floating point only.
+    if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr && bits == 32 && ! inputIsFloatingPoint)
+        writer = std::make_unique<IntegerWavWriter> (stream.get(), sampleRate, static_cast<unsigned int> (numChannels));
+    else
+        writer.reset (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), bits, {},
+                                               dynamic_cast<juce::OggVorbisAudioFormat*> (format) != nullptr
+                                                   ? juce::jlimit (0, 10, oggQuality)
+                                                   : 0));
 
     if (writer == nullptr)
         return juce::Result::fail ("cannot write " + name + ": " + format->getFormatName() + " does not take "

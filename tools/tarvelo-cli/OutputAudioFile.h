@@ -17,9 +17,10 @@ public:
     ~OutputAudioFile();
 
     // Opens a writer in the format that the target's extension names, with the
-    // input's sample format where that format can hold it.
+    // input's sample format where that format can hold it. Ogg Vorbis is
+    // encoded at oggQuality, 0 to 10 as the encoder's own quality scale.
     juce::Result open (juce::AudioFormatManager& formats, double sampleRate, int numChannels,
-                       int inputBitsPerSample, bool inputIsFloatingPoint);
+                       int inputBitsPerSample, bool inputIsFloatingPoint, int oggQuality);
 
     juce::AudioFormatWriter& getWriter() noexcept { return *writer; }
     juce::String getFormatName() const { return formatName; }

@@ -113,7 +113,8 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     OutputAudioFile output (request.output);
 
     if (auto opened = output.open (formats, reader->sampleRate, static_cast<int> (reader->numChannels),
-                                   static_cast<int> (reader->bitsPerSample), reader->usesFloatingPointData);
+                                   static_cast<int> (reader->bitsPerSample), reader->usesFloatingPointData,
+                                   request.oggQuality);
         opened.failed())
         return opened;
 

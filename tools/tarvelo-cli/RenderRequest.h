@@ -16,4 +16,9 @@ struct RenderRequest
     bool compensateLatency = true;
     bool report = false;
     bool force = false; // replace a read-only output
+
+    // Vorbis quality, 0 to 10. 8 is about 256 kbit/s for stereo at 44.1 kHz,
+    // transparent for a reference copy of a master; the encoder's lowest (0,
+    // about 64 kbit/s) is audibly worse than what it was made from.
+    int oggQuality = 8;
 };
