@@ -83,15 +83,14 @@ juce::Result OutputAudioFile::open (juce::AudioFormatManager& formats, double sa
                                    + "\": " + written->result.getErrorMessage());
 
     const auto bits = chooseBitDepth (*format, inputBitsPerSample, inputIsFloatingPoint);
+    const auto isOggVorbis = format->getFormatName() == "Ogg-Vorbis file"; // not in every build
 
     // The framework writes 32-bit WAV as floating point only.
     if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr && bits == 32 && ! inputIsFloatingPoint)
         writer = std::make_unique<IntegerWavWriter> (stream.get(), sampleRate, static_cast<unsigned int> (numChannels));
     else
         writer.reset (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), bits, {},
-                                               dynamic_cast<juce::OggVorbisAudioFormat*> (format) != nullptr
-                                                   ? juce::jlimit (0, 10, oggQuality)
-                                                   : 0));
+                                               isOggVorbis ? juce::jlimit (0, 10, oggQuality) : 0));
 
     if (writer == nullptr)
         return juce::Result::fail ("cannot write " + name + ": " + format->getFormatName() + " does not take "
