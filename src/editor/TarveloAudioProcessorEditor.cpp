@@ -157,8 +157,7 @@ void TarveloAudioProcessorEditor::applyZoom (float scale)
 {
     zoomScale = scale;
     showAtScale (scale);
-    audioProcessor.getValueTreeState().state.setProperty (StateProperty::uiZoomPct,
-                                                          static_cast<double> (juce::roundToInt (scale * 100.0f)), nullptr);
+    audioProcessor.setZoomPercent (static_cast<double> (juce::roundToInt (scale * 100.0f)));
 
     if (ownsItsWindow())
         triggerAsyncUpdate();
@@ -209,8 +208,8 @@ void TarveloAudioProcessorEditor::handleAsyncUpdate()
 // between) opens at 100 % and is normalised by applyZoom.
 void TarveloAudioProcessorEditor::restoreZoom()
 {
-    const auto stored = static_cast<float> (
-        static_cast<double> (audioProcessor.getValueTreeState().state.getProperty (StateProperty::uiZoomPct, 100.0)));
+    const auto saved = audioProcessor.getZoomPercent();
+    const auto stored = static_cast<float> (saved.isVoid() ? 100.0 : static_cast<double> (saved));
 
     int index = defaultZoomIndex;
     for (size_t i = 0; i < zoomScales.size(); ++i)

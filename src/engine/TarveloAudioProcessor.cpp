@@ -158,9 +158,27 @@ void TarveloAudioProcessor::applyRecommendedGain()
     if (! assistant.hasRecommendation())
         return;
 
+    const auto asGesture = [] (juce::RangedAudioParameter& parameter, float normalisedValue) {
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (normalisedValue);
+        parameter.endChangeGesture();
+    };
+
     auto& outputGain = parameters.outputGain;
-    outputGain.setValueNotifyingHost (outputGain.convertTo0to1 (assistant.recommendedGainDb()));
-    parameters.assistant.setValueNotifyingHost (0.0f);
+    asGesture (outputGain, outputGain.convertTo0to1 (assistant.recommendedGainDb()));
+    asGesture (parameters.assistant, 0.0f);
+}
+
+void TarveloAudioProcessor::setZoomPercent (double percent)
+{
+    const juce::ScopedLock lock (stateLock);
+    apvts.state.setProperty (StateProperty::uiZoomPct, percent, nullptr);
+}
+
+juce::var TarveloAudioProcessor::getZoomPercent() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return apvts.state.getProperty (StateProperty::uiZoomPct);
 }
 
 double TarveloAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -171,12 +189,19 @@ bool TarveloAudioProcessor::hasEditor() const { return true; }
 int TarveloAudioProcessor::getNumPrograms() { return 1; }
 int TarveloAudioProcessor::getCurrentProgram() { return 0; }
 void TarveloAudioProcessor::setCurrentProgram (int) {}
-const juce::String TarveloAudioProcessor::getProgramName (int) { return {}; }
+// Hosts and validators expect every program to have a name; the one there is
+// bears the plug-in's.
+const juce::String TarveloAudioProcessor::getProgramName (int) { return JucePlugin_Name; }
 void TarveloAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void TarveloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
+    const auto state = [this] {
+        const juce::ScopedLock lock (stateLock);
+        return apvts.copyState();
+    }();
+
+    if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -198,7 +223,9 @@ juce::Result TarveloAudioProcessor::restoreState (const void* data, int sizeInBy
     if (! SavedStateFilter::hasStateRoot (*xml, apvts))
         return juce::Result::fail ("it holds another program's XML");
 
-    apvts.replaceState (SavedStateFilter::filter (*xml, apvts));
+    const auto filtered = SavedStateFilter::filter (*xml, apvts);
+    const juce::ScopedLock lock (stateLock);
+    apvts.replaceState (filtered);
     return juce::Result::ok();
 }
 

@@ -47,8 +47,16 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Writes the assistant's recommendation into the output gain and switches
-    // Learn off. Message thread.
+    // Learn off, each inside a change gesture so that hosts recording touch or
+    // latch automation take it. Message thread.
     void applyRecommendedGain();
+
+    // The editor's zoom, saved with the state: a percentage, or the value
+    // as restored from a saved state (void when none). A host may save the
+    // state on another thread while the editor writes it: both go through
+    // one lock, so every saved state is whole.
+    void setZoomPercent (double percent);
+    juce::var getZoomPercent() const;
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return apvts; }
     const juce::AudioProcessorValueTreeState& getValueTreeState() const noexcept { return apvts; }
@@ -63,6 +71,7 @@ private:
 
     explicit TarveloAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
+    juce::CriticalSection stateLock; // the state tree's root between the editor and a host saving it
     void rebuildOversamplerIfChanged();
     void reportLatency (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice);
     void processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples);

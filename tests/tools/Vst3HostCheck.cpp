@@ -10,7 +10,8 @@
 //    it renders IN to OUT (32-bit float WAV) in blocks of N samples, in
 //    real-time mode, with no latency compensation, for comparison with the
 //    in-process processor's render of the same file;
-// 3. the state it saves through the plug-in interface carries the processor's
+// 3. its program list holds one program, named "Tarvelo";
+// 4. the state it saves through the plug-in interface carries the processor's
 //    state ("PARAMETERS" with the --set values) and gives a second instance
 //    every parameter value of the first.
 //
@@ -18,6 +19,11 @@
 // it does not link the plug-in's code. Exit status 0 when every check passed.
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant")
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include "FloatWav.h"
 
@@ -180,6 +186,52 @@ void checkParameters (juce::AudioPluginInstance& plugin)
               << parameters.size() - expectedParameters.size() << " host bypass parameter(s) after them" << std::endl;
 }
 
+// The name of each program in the plug-in's program list, read through its
+// IUnitInfo as the VST3 SDK's validator reads them (the framework's hosting
+// shows programs only when a plug-in has more than one).
+juce::StringArray programNames (juce::AudioPluginInstance& plugin)
+{
+    struct Reader final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            Steinberg::Vst::IUnitInfo* units = nullptr;
+
+            if (client.getIComponentPtr()->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units))
+                    != Steinberg::kResultOk
+                || units == nullptr)
+                return;
+
+            Steinberg::Vst::ProgramListInfo list {};
+
+            if (units->getProgramListCount() > 0 && units->getProgramListInfo (0, list) == Steinberg::kResultOk)
+            {
+                for (Steinberg::int32 i = 0; i < list.programCount; ++i)
+                {
+                    Steinberg::Vst::String128 name {};
+                    units->getProgramName (list.id, i, name);
+                    names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+                }
+            }
+
+            units->release();
+        }
+
+        juce::StringArray names;
+    } reader;
+
+    plugin.getExtensions (reader);
+    return reader.names;
+}
+
+void checkPrograms (juce::AudioPluginInstance& plugin)
+{
+    // The SDK's validator fails a program without a name.
+    const auto names = programNames (plugin);
+    check (names == juce::StringArray ("Tarvelo"), "the program list holds \"" + names.joinIntoString ("\", \"") + "\", expected one \"Tarvelo\"");
+    std::cout << "programs: one, named " << names[0] << std::endl;
+}
+
 void applyAssignments (juce::AudioPluginInstance& plugin, const Settings& settings)
 {
     for (const auto& [index, value] : settings.assignments)
@@ -273,6 +325,7 @@ int run (const juce::StringArray& args)
 
         auto plugin = loadPlugin (settings.bundle, 48000.0, settings.blockSize);
         checkParameters (*plugin);
+        checkPrograms (*plugin);
         applyAssignments (*plugin, settings);
         render (*plugin, settings);
         checkStateRoundTrip (*plugin, settings);

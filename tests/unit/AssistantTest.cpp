@@ -68,7 +68,24 @@ TEST (OutputGainAssistant, LearnsThePeakAndApplies)
     ASSERT_TRUE (processor->getAssistant().hasRecommendation());
     EXPECT_NEAR (processor->getAssistant().recommendedGainDb(), 6.0206f, 1.0e-4f);
 
+    // What a host records: each change inside a gesture of its own.
+    struct Recorder : juce::AudioProcessorListener
+    {
+        juce::StringArray events;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.add ("change " + juce::String (index)); }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.add ("begin " + juce::String (index)); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.add ("end " + juce::String (index)); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } recorder;
+    processor->addListener (&recorder);
     processor->applyRecommendedGain();
+    processor->removeListener (&recorder);
+
+    const auto outputGain = juce::String (processor->getTarveloParameters().outputGain.getParameterIndex());
+    const auto assistant = juce::String (processor->getTarveloParameters().assistant.getParameterIndex());
+    const juce::String expected[] { "begin " + outputGain, "change " + outputGain, "end " + outputGain,
+                                    "begin " + assistant, "change " + assistant, "end " + assistant };
+    EXPECT_EQ (recorder.events, juce::StringArray (expected, 6));
     EXPECT_FLOAT_EQ (parameter (*processor, ParamID::outputGain), 6.02f);
     EXPECT_EQ (parameter (*processor, ParamID::assistant), 0.0f);
     EXPECT_TRUE (processor->getAssistant().hasRecommendation());

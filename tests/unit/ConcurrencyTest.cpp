@@ -72,3 +72,36 @@ TEST (Concurrency, PublishedValuesAreSafeToReadWhileProcessing)
     EXPECT_GT (blocks.load(), 100);
     EXPECT_GT (framesRead, 10);
 }
+
+// The editor writes its zoom on the message thread while a host saves the
+// state on another: every saved state is whole and holds one of the zooms.
+TEST (Concurrency, ZoomWritesAndStateSavesDoNotRace)
+{
+    using namespace ProcessorTest;
+    auto processor = makePrepared (48000.0, 128);
+    std::atomic<bool> stop { false };
+
+    std::thread editor ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+            processor->setZoomPercent (i % 2 == 0 ? 150.0 : 75.0);
+    });
+
+    bool allWhole = true;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        allWhole &= xml != nullptr && xml->getNumChildElements() == 16;
+
+        if (xml != nullptr && xml->hasAttribute ("uiZoomPct"))
+            allWhole &= juce::StringArray ({ "150.0", "75.0" }).contains (xml->getStringAttribute ("uiZoomPct"));
+
+        allWhole &= processor->restoreState (saved.getData(), static_cast<int> (saved.getSize())).wasOk();
+    }
+
+    stop = true;
+    editor.join();
+    EXPECT_TRUE (allWhole);
+}

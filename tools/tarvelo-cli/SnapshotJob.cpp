@@ -79,7 +79,7 @@ juce::Result run (const SnapshotRequest& request)
         return settings;
 
     if (request.zoomPercent != 0)
-        processor.getValueTreeState().state.setProperty (StateProperty::uiZoomPct, static_cast<double> (request.zoomPercent), nullptr);
+        processor.setZoomPercent (static_cast<double> (request.zoomPercent));
 
     // Written beside the target under a temporary name and moved into place
     // only when complete, so a failure leaves nothing behind.
