@@ -2,6 +2,7 @@
 #include "engine/TarveloAudioProcessor.h"
 #include "tarvelo-cli/CommandLine.h"
 #include "tarvelo-cli/ParameterAssignment.h"
+#include "tarvelo-cli/ParameterAutomation.h"
 #include "tarvelo-cli/ParameterCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -234,3 +235,65 @@ TEST (CliCommandLine, RefusesMalformedCommands)
     }
 }
 } // namespace
+
+namespace
+{
+float realValue (juce::AudioProcessor& processor, const char* id)
+{
+    auto* parameter = ParameterAssignment::find (processor, id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+} // namespace
+
+// A float moves in a line between its points and holds the first and last
+// beyond them; a choice steps at its point's time.
+TEST (CliAutomation, MovesNumbersInLinesAndStepsChoices)
+{
+    TarveloAudioProcessor processor;
+    ParameterAutomation automation;
+    ASSERT_TRUE (automation.add (processor, "clipLevel=1:-10,3:-20").wasOk());
+    ASSERT_TRUE (automation.add (processor, "mode=0:Soft Clip Classic,2:Hard Clip").wasOk());
+
+    const struct
+    {
+        double seconds;
+        float clipLevel;
+        const char* mode;
+    } cases[] { { 0.0, -10.0f, "Soft Clip Classic" }, { 1.5, -12.5f, "Soft Clip Classic" }, { 2.0, -15.0f, "Hard Clip" }, { 9.0, -20.0f, "Hard Clip" } };
+
+    for (const auto& c : cases)
+    {
+        automation.applyAt (c.seconds);
+        EXPECT_NEAR (realValue (processor, "clipLevel"), c.clipLevel, 0.006f) << c.seconds;
+        EXPECT_EQ (processor.getTarveloParameters().mode.getCurrentChoiceName(), c.mode) << c.seconds;
+    }
+}
+
+TEST (CliAutomation, RefusesWhatItCannotFollow)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "clipLevel", "--automate takes ID=TIME:VALUE" },
+        { "loudness=0:1", "unknown parameter \"loudness\"" },
+        { "clipLevel=0:5", "clipLevel 5 is outside its range -30.00 to 0.00 dB" },
+        { "mode=0:Soft", "mode takes one of" },
+        { "clipLevel=1:-3,1:-4", "the times must increase from point to point (1 s comes after 1 s)" },
+        { "clipLevel=2:-3,1:-4", "the times must increase" },
+        { "clipLevel=-1:-3", "each point is TIME:VALUE with the time in seconds, not \"-1:-3\"" },
+        { "clipLevel=1s:-3", "each point is TIME:VALUE" },
+        { "clipLevel=1", "each point is TIME:VALUE" },
+        { "clipLevel=", "no points" },
+    };
+
+    for (const auto& [text, messagePart] : cases)
+    {
+        TarveloAudioProcessor processor;
+        ParameterAutomation automation;
+        const auto result = automation.add (processor, text);
+        EXPECT_TRUE (result.getErrorMessage().contains (messagePart)) << text << ": " << result.getErrorMessage();
+    }
+
+    TarveloAudioProcessor processor;
+    ParameterAutomation automation;
+    ASSERT_TRUE (automation.add (processor, "clipLevel=0:-3").wasOk());
+    EXPECT_TRUE (automation.add (processor, "clipLevel=1:-4").getErrorMessage().contains ("clipLevel is automated twice"));
+}

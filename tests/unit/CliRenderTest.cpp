@@ -686,3 +686,38 @@ TEST_F (CliRender, ThirtyTwoBitIntegerWavStaysInteger)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_NEAR (output.samples.getSample (channel, i), input.getSample (channel, i), 1.0e-7f) << i;
 }
+
+// Automation that holds still renders exactly what --set renders; automation
+// of the factor moves the latency mid-render: the start's latency stays
+// compensated, the change is reported, and the output grows by the
+// difference so that nothing of the signal is lost.
+TEST_F (CliRender, AutomationMovesParametersAndReportsLatencyChanges)
+{
+    const auto inputPath = inputFile ("in.wav", noise (2, 24000, 1.2f));
+    render (request (inputPath, "set.wav", { "clipLevel=-6" }));
+
+    auto still = request (inputPath, "still.wav");
+    still.automations = { "clipLevel=0:-6,0.25:-6" };
+    render (still);
+
+    const auto reference = read (folder.file ("set.wav")).samples;
+    const auto held = read (folder.file ("still.wav")).samples;
+    ASSERT_EQ (held.getNumSamples(), reference.getNumSamples());
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < reference.getNumSamples(); ++i)
+            ASSERT_EQ (held.getSample (channel, i), reference.getSample (channel, i)) << i;
+
+    auto stepped = request (inputPath, "stepped.wav");
+    stepped.automations = { "oversamplingOffline=0:x4,0.25:x16" };
+    const auto report = render (stepped);
+    const auto x4 = render (request (inputPath, "x4.wav", { "oversamplingOffline=x4" })).latencySamples;
+    const auto x16 = render (request (inputPath, "x16.wav", { "oversamplingOffline=x16" })).latencySamples;
+
+    EXPECT_EQ (report.latencySamples, x4);
+    ASSERT_EQ (report.latencyChanges.size(), 1u);
+    EXPECT_EQ (report.latencyChanges[0].atSample, 12288); // the block that starts at or after 0.25 s
+    EXPECT_EQ (report.latencyChanges[0].latencySamples, x16);
+    EXPECT_EQ (report.outputLengthSamples, 24000 + x16 - x4);
+    EXPECT_EQ (read (folder.file ("stepped.wav")).samples.getNumSamples(), 24000 + x16 - x4);
+}

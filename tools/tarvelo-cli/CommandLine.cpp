@@ -115,7 +115,14 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
         if (readSettingsOption (arguments, i, request.assignments, request.stateFile, result))
             return true;
 
-        if (argument == "--save-state")
+        if (argument == "--automate")
+        {
+            if (! takeValue (arguments, i, value))
+                result = juce::Result::fail ("--automate needs ID=TIME:VALUE[,TIME:VALUE...]");
+            else
+                request.automations.add (value);
+        }
+        else if (argument == "--save-state")
         {
             if (! takeValue (arguments, i, value) || value.isEmpty())
                 result = needsFileName (argument);
@@ -343,6 +350,10 @@ juce::String CommandLine::usage()
            "                             \"x16\" or its index) or a switch (on/off); repeatable\n"
            "  --state FILE               start from a state saved by the plug-in\n"
            "  --save-state FILE          save the state the render used\n"
+           "  --automate ID=T:V[,T:V...] move a parameter during the render: values as --set\n"
+           "                             takes them at times T in seconds; a number moves in\n"
+           "                             a line between points, a choice or switch steps;\n"
+           "                             repeatable, one per parameter\n"
            "  --realtime                 render with the real-time oversampling choice\n"
            "  --block N                  samples per block (default 512)\n"
            "  --no-latency-compensation  keep the processor's delay in the output\n"

@@ -37,7 +37,7 @@ juce::String quoted (const juce::String& text)
     return "\"" + text + "\"";
 }
 
-juce::Result applyFloat (juce::AudioParameterFloat& parameter, const juce::String& text)
+juce::Result parseFloat (const juce::AudioParameterFloat& parameter, const juce::String& text, float& normalised)
 {
     const auto& range = parameter.getNormalisableRange();
     const auto id = parameter.getParameterID();
@@ -51,11 +51,11 @@ juce::Result applyFloat (juce::AudioParameterFloat& parameter, const juce::Strin
         return juce::Result::fail (id + " " + text.trim() + " is outside its range "
                                    + ParameterAssignment::describeAcceptedValues (parameter));
 
-    parameter.setValueNotifyingHost (range.convertTo0to1 (static_cast<float> (value)));
+    normalised = range.convertTo0to1 (static_cast<float> (value));
     return juce::Result::ok();
 }
 
-juce::Result applyChoice (juce::AudioParameterChoice& parameter, const juce::String& text)
+juce::Result parseChoice (const juce::AudioParameterChoice& parameter, const juce::String& text, float& normalised)
 {
     auto index = parameter.choices.indexOf (text.trim(), true);
 
@@ -63,11 +63,11 @@ juce::Result applyChoice (juce::AudioParameterChoice& parameter, const juce::Str
         return juce::Result::fail (parameter.getParameterID() + " takes "
                                    + ParameterAssignment::describeAcceptedValues (parameter) + ", not " + quoted (text));
 
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (static_cast<float> (index)));
+    normalised = parameter.convertTo0to1 (static_cast<float> (index));
     return juce::Result::ok();
 }
 
-juce::Result applySwitch (juce::AudioParameterBool& parameter, const juce::String& text)
+juce::Result parseSwitch (const juce::AudioParameterBool& parameter, const juce::String& text, float& normalised)
 {
     const auto word = text.trim().toLowerCase();
     const auto on = word == "on" || word == "true" || word == "1";
@@ -77,10 +77,14 @@ juce::Result applySwitch (juce::AudioParameterBool& parameter, const juce::Strin
         return juce::Result::fail (parameter.getParameterID() + " takes "
                                    + ParameterAssignment::describeAcceptedValues (parameter) + ", not " + quoted (text));
 
-    parameter.setValueNotifyingHost (on ? 1.0f : 0.0f);
+    normalised = on ? 1.0f : 0.0f;
     return juce::Result::ok();
 }
 
+} // namespace
+
+namespace ParameterAssignment
+{
 juce::StringArray identifiers (juce::AudioProcessor& processor)
 {
     juce::StringArray result;
@@ -91,10 +95,7 @@ juce::StringArray identifiers (juce::AudioProcessor& processor)
 
     return result;
 }
-} // namespace
 
-namespace ParameterAssignment
-{
 juce::RangedAudioParameter* find (juce::AudioProcessor& processor, const juce::String& identifier)
 {
     for (auto* parameter : processor.getParameters())
@@ -103,6 +104,11 @@ juce::RangedAudioParameter* find (juce::AudioProcessor& processor, const juce::S
                 return ranged;
 
     return nullptr;
+}
+
+juce::String unknownParameter (juce::AudioProcessor& processor, const juce::String& identifier)
+{
+    return "unknown parameter " + quoted (identifier) + "; the parameters are " + identifiers (processor).joinIntoString (", ");
 }
 
 juce::String describeAcceptedValues (const juce::RangedAudioParameter& parameter)
@@ -136,18 +142,28 @@ juce::Result apply (juce::AudioProcessor& processor, const juce::String& assignm
     auto* parameter = find (processor, identifier);
 
     if (parameter == nullptr)
-        return juce::Result::fail ("unknown parameter " + quoted (identifier) + "; the parameters are "
-                                   + identifiers (processor).joinIntoString (", "));
+        return juce::Result::fail (unknownParameter (processor, identifier));
 
-    if (auto* floating = dynamic_cast<juce::AudioParameterFloat*> (parameter))
-        return applyFloat (*floating, value);
+    auto normalised = 0.0f;
 
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-        return applyChoice (*choice, value);
+    if (auto parsed = parseValue (*parameter, value, normalised); parsed.failed())
+        return parsed;
 
-    if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (parameter))
-        return applySwitch (*toggle, value);
+    parameter->setValueNotifyingHost (normalised);
+    return juce::Result::ok();
+}
 
-    return juce::Result::fail ("parameter " + quoted (identifier) + " cannot be set from the command line");
+juce::Result parseValue (const juce::RangedAudioParameter& parameter, const juce::String& text, float& normalised)
+{
+    if (auto* floating = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
+        return parseFloat (*floating, text, normalised);
+
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        return parseChoice (*choice, text, normalised);
+
+    if (auto* toggle = dynamic_cast<const juce::AudioParameterBool*> (&parameter))
+        return parseSwitch (*toggle, text, normalised);
+
+    return juce::Result::fail ("parameter " + quoted (parameter.getParameterID()) + " cannot be set from the command line");
 }
 } // namespace ParameterAssignment

@@ -11,6 +11,13 @@ namespace ParameterAssignment
 {
 juce::Result apply (juce::AudioProcessor& processor, const juce::String& assignment);
 
+// The normalised value that text gives the parameter, by the same rules.
+juce::Result parseValue (const juce::RangedAudioParameter& parameter, const juce::String& text, float& normalised);
+
+// Every parameter's identifier, in order, and the error for one that is none of them.
+juce::StringArray identifiers (juce::AudioProcessor& processor);
+juce::String unknownParameter (juce::AudioProcessor& processor, const juce::String& identifier);
+
 // The processor's parameter with this identifier, or nullptr.
 juce::RangedAudioParameter* find (juce::AudioProcessor& processor, const juce::String& identifier);
 

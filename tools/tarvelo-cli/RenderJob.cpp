@@ -5,6 +5,7 @@
 #include "tarvelo-cli/InputAudioFile.h"
 #include "tarvelo-cli/CheckedFileOutputStream.h"
 #include "tarvelo-cli/OutputAudioFile.h"
+#include "tarvelo-cli/ParameterAutomation.h"
 #include "tarvelo-cli/ProcessorSettings.h"
 #include "tarvelo-cli/Renderer.h"
 
@@ -96,6 +97,12 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
         parameters.failed())
         return parameters;
 
+    ParameterAutomation automation;
+
+    for (const auto& lane : request.automations)
+        if (auto added = automation.add (*processor, lane); added.failed())
+            return added;
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader;
@@ -123,6 +130,7 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     options.realtime = request.realtime;
     options.compensateLatency = request.compensateLatency;
     options.measureTruePeak = request.report;
+    options.automation = automation.isEmpty() ? nullptr : &automation;
     Renderer renderer (*processor, options);
 
     if (auto rendered = renderer.render (*reader, output.getWriter(), report, cancelled, progress); rendered.failed())

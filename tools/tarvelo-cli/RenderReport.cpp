@@ -82,11 +82,18 @@ juce::var RenderReport::toVar() const
                                   { "steepness", filterSteepness },
                                   { "cutoffPercent", rounded (filterCutoffPercent, 0.1) } });
 
+    juce::Array<juce::var> changes;
+
+    for (const auto& change : latencyChanges)
+        changes.add (object ({ { "atSeconds", rounded (static_cast<double> (change.atSample) / sampleRate, 1.0e-6) },
+                               { "latencySamples", change.latencySamples } }));
+
     auto report = object ({ { "input", input },
                             { "output", output },
                             { "clipStage", clipStage },
                             { "latencySamples", latencySamples },
                             { "latencyCompensated", latencyCompensated },
+                            { "latencyChanges", changes },
                             { "processing", realtime ? "realtime" : "offline" },
                             { "blockSize", blockSize },
                             { "oversampling", oversampling },

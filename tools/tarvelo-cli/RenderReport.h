@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 // What a render measured and what it ran with, printed as one JSON object by
 // --report. Levels are linear here; the JSON gives them in dB.
@@ -34,7 +35,16 @@ struct RenderReport
     float maxPeakReductionDb = 0.0f;
     float maxRmsReductionDb = 0.0f;
 
-    int latencySamples = 0;
+    int latencySamples = 0; // at the start, the one compensated
+
+    // Where automation changed the latency: the first sample of the block
+    // (in the input's time) and the latency from there on.
+    struct LatencyChange
+    {
+        juce::int64 atSample;
+        int latencySamples;
+    };
+    std::vector<LatencyChange> latencyChanges;
     bool latencyCompensated = true;
     bool realtime = false;
     int blockSize = 0;

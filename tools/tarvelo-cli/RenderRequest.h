@@ -9,6 +9,7 @@ struct RenderRequest
     bool useDemoSignal = false;
     juce::File output;
     juce::StringArray assignments; // "ID=VALUE", applied in order after the state file
+    juce::StringArray automations; // "ID=T:V,T:V...", one per parameter
     juce::File stateFile;          // none when it is juce::File()
     juce::File saveStateFile;      // none when it is juce::File()
     bool realtime = false;

@@ -53,11 +53,21 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     if (numChannels < 1 || numChannels > 2)
         return juce::Result::fail ("only mono and stereo can be rendered, not " + juce::String (numChannels) + " channels");
 
+    // Automated parameters start at their values for the first sample, so
+    // that the processor is prepared for them.
+    if (options.automation != nullptr)
+        options.automation->applyAt (0.0);
+
     if (auto prepared = prepare (reader.sampleRate, numChannels); prepared.failed())
         return prepared;
 
-    const auto latency = processor.getLatencySamples();
-    const juce::int64 dropped = options.compensateLatency ? latency : 0;
+    // The latency at the start is the one compensated. Automation that
+    // changes it moves the output after the change by the difference, and the
+    // filters are flushed for the latency at the end.
+    const auto initialLatency = processor.getLatencySamples();
+    auto latency = initialLatency;
+    const juce::int64 dropped = options.compensateLatency ? initialLatency : 0;
+    juce::int64 written = 0;
 
     // A FLAC or Ogg Vorbis stream ends where its decoder runs dry, which its
     // header's claim only estimates; other readers know their length.
@@ -82,6 +92,9 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     {
         if (cancelled.load())
             return juce::Result::fail ("interrupted");
+
+        if (options.automation != nullptr)
+            options.automation->applyAt (static_cast<double> (position) / reader.sampleRate);
 
         auto numSamples = static_cast<int> (inputLength.has_value() ? std::min<juce::int64> (options.blockSize, *inputLength + latency - position)
                                                                     : options.blockSize);
@@ -110,7 +123,10 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
         processor.processBlock (block, midi);
 
         if (processor.getLatencySamples() != latency)
-            return juce::Result::fail ("the processor's latency changed during the render");
+        {
+            latency = processor.getLatencySamples();
+            report.latencyChanges.push_back ({ position, latency });
+        }
 
         maxPeakReduction = juce::jmax (maxPeakReduction, processor.getAnalysisFeed().peakReductionDb().load());
         maxRmsReduction = juce::jmax (maxRmsReduction, processor.getAnalysisFeed().rmsReductionDb().load());
@@ -129,6 +145,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
                 return juce::Result::fail ("cannot write the output (is the disk full?)");
 
             outputLevels.add (channels, numChannels, numToWrite);
+            written += numToWrite;
 
             if (options.measureTruePeak)
                 truePeak.add (channels, numChannels, numToWrite);
@@ -151,7 +168,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     report.sampleRate = reader.sampleRate;
     report.numChannels = numChannels;
     report.inputLengthSamples = renderedInput;
-    report.outputLengthSamples = renderedInput + latency - dropped;
+    report.outputLengthSamples = written;
 
     if (streamed != nullptr)
     {
@@ -169,7 +186,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     report.outputNonFiniteSamples = outputLevels.getNonFiniteSamples();
     report.maxPeakReductionDb = maxPeakReduction;
     report.maxRmsReductionDb = maxRmsReduction;
-    report.latencySamples = latency;
+    report.latencySamples = initialLatency;
     report.latencyCompensated = options.compensateLatency;
     describeSettings (report);
     report.assistantOn = processor.getTarveloParameters().assistant.get();

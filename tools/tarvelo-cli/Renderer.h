@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TarveloAudioProcessor.h"
+#include "tarvelo-cli/ParameterAutomation.h"
 #include "tarvelo-cli/RenderReport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,7 +19,9 @@
 // sample and has its length: the processor's first getLatencySamples()
 // samples are dropped and the input is followed by as many samples of silence
 // to flush the filters. Without it the leading delay is kept and the output is
-// that much longer, so nothing of the signal is lost either way.
+// that much longer, so nothing of the signal is lost either way. When
+// automation changes the latency, the latency at the start stays the one
+// compensated (see render()).
 class Renderer
 {
 public:
@@ -27,7 +30,8 @@ public:
         int blockSize = 512;
         bool realtime = false;
         bool compensateLatency = true;
-        bool measureTruePeak = true; // the costliest figure of the report
+        bool measureTruePeak = true;               // the costliest figure of the report
+        ParameterAutomation* automation = nullptr; // applied at each block's start
     };
 
     Renderer (TarveloAudioProcessor& processor, const Options& options);
