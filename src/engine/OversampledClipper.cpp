@@ -2,9 +2,12 @@
 
 #include "engine/OversamplerFactory.h"
 
+#include <utility>
+
 void OversampledClipper::prepare (int newMaximumBlockSize) noexcept
 {
     maximumBlockSize = juce::jlimit (1, longestSlice, newMaximumBlockSize);
+    recentInput.clear();
 }
 
 namespace
@@ -30,6 +33,14 @@ void OversampledClipper::build (const OversamplingChoice& choice, int numChannel
     built = { settings.stages, settings.filterType, settings.cutoffPercent, settings.steepness };
     alignment.prepare (numChannels, 0);
     resetSilenceGate();
+
+    if (primingBuffer.getNumChannels() != numChannels)
+    {
+        recentInput.prepare (numChannels);
+        primingBuffer.setSize (numChannels, RecentInput::length);
+    }
+
+    needsPriming = true;
 }
 
 void OversampledClipper::alignLatencyTo (int latencySamples)
@@ -38,6 +49,23 @@ void OversampledClipper::alignLatencyTo (int latencySamples)
         return;
 
     alignment.prepare (oversampler->getNumChannels(), latencySamples - getFilterLatencySamples());
+    resetSilenceGate();
+    needsPriming = true;
+}
+
+void OversampledClipper::primeWithRecentInput (const ClipStage::Settings& clip) noexcept
+{
+    if (! std::exchange (needsPriming, false) || oversampler == nullptr || recentInput.isSilent())
+        return;
+
+    const auto numChannels = juce::jmin (oversampler->getNumChannels(), primingBuffer.getNumChannels());
+    recentInput.copyTo (primingBuffer, numChannels);
+
+    if (built.index > 0)
+        oversampler->reset();
+
+    alignment.reset();
+    run (primingBuffer, numChannels, RecentInput::length, clip, nullptr);
     resetSilenceGate();
 }
 
@@ -86,12 +114,19 @@ void OversampledClipper::process (juce::AudioBuffer<float>& buffer, int numChann
     if (numChannels <= 0 || oversampler == nullptr)
         return;
 
-    const auto clipBlock = [&clip, &statistics] (juce::dsp::AudioBlock<float>& block) {
+    recentInput.push (buffer, numChannels, numSamples);
+    run (buffer, numChannels, numSamples, clip, &statistics);
+}
+
+void OversampledClipper::run (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
+                              const ClipStage::Settings& clip, BlockStatistics* statistics) noexcept
+{
+    const auto clipBlock = [&clip, statistics] (juce::dsp::AudioBlock<float>& block) {
         const auto length = static_cast<int> (block.getNumSamples());
 
         for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
             ClipStage::process (block.getChannelPointer (channel), length, clip,
-                                channel < statistics.clip.size() ? &statistics.clip[channel] : nullptr);
+                                statistics != nullptr && channel < statistics->clip.size() ? &statistics->clip[channel] : nullptr);
     };
 
     // The oversampler's buffers hold maximumBlockSize base-rate samples; a

@@ -9,6 +9,7 @@
 #include "engine/ClipStage.h"
 #include "engine/HalfBandOversampler.h"
 #include "engine/OversamplingChoice.h"
+#include "engine/RecentInput.h"
 #include "engine/SilenceGate.h"
 
 // The clip stage inside its oversampler: the cascade of half-band filters,
@@ -27,8 +28,19 @@ public:
     static constexpr int longestSlice = 4096;
 
     // New filters, with no memory, for choice and numChannels channels, and
-    // no added delay. Allocates.
+    // no added delay. Allocates. What went in before stays remembered (see
+    // primeWithRecentInput); prepare forgets it.
     void build (const OversamplingChoice& choice, int numChannels);
+
+    // After build or alignLatencyTo while audio plays: runs the filters and
+    // the added delay over the recent input, with the curve of clip and
+    // nothing measured, so that they hold what they would hold had they been
+    // running on it all along. The output then goes on from where it was,
+    // moved only by a change of latency, with no gap of silence.
+    void primeWithRecentInput (const ClipStage::Settings& clip) noexcept;
+
+    // The processor passed a silent block by without processing it.
+    void skipSilentInput (int numSamples) noexcept { recentInput.pushSilence (numSamples); }
 
     // Delays the output further so that the whole delay is latencySamples,
     // or the filters' own where that is larger; the added delay starts
@@ -72,5 +84,11 @@ private:
     AlignmentDelay alignment;
     SilenceGate silenceGate;
 
+    RecentInput recentInput;
+    juce::AudioBuffer<float> primingBuffer;
+    bool needsPriming = false;
+
     void resetSilenceGate() noexcept;
+    void run (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const ClipStage::Settings& clip,
+              BlockStatistics* statistics) noexcept;
 };

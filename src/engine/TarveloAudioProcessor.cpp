@@ -67,7 +67,7 @@ void TarveloAudioProcessor::releaseResources()
     clipper.reset();
 }
 
-void TarveloAudioProcessor::rebuildOversamplerIfChanged()
+void TarveloAudioProcessor::rebuildOversamplerIfChanged (const ClipStage::Settings& clip)
 {
     // Each mode's settings, read once per block.
     const auto realtimeChoice = OversamplingChoice::read (parameters, false);
@@ -87,6 +87,7 @@ void TarveloAudioProcessor::rebuildOversamplerIfChanged()
         clipper.build (wanted, getTotalNumOutputChannels());
 
     reportLatency (realtimeChoice, offlineChoice);
+    clipper.primeWithRecentInput (clip);
 }
 
 void TarveloAudioProcessor::reportLatency (const OversamplingChoice& realtimeChoice,
@@ -127,7 +128,7 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
     }
 
-    rebuildOversamplerIfChanged();
+    rebuildOversamplerIfChanged (settings.clip);
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
     BlockStatistics statistics;
@@ -143,6 +144,7 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 void TarveloAudioProcessor::processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     // The block passes untouched; the ramps move on as if it had been processed.
+    clipper.skipSilentInput (numSamples);
     inputGainSmoother.skip (numSamples);
     outputGainSmoother.skip (numSamples);
     analysisFeed.publishSilence (numMeasuredChannels (buffer), numSamples);

@@ -72,7 +72,7 @@ private:
     explicit TarveloAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
     juce::CriticalSection stateLock; // the state tree's root between the editor and a host saving it
-    void rebuildOversamplerIfChanged();
+    void rebuildOversamplerIfChanged (const ClipStage::Settings& clip);
     void reportLatency (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice);
     void processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples);
     int numMeasuredChannels (const juce::AudioBuffer<float>& buffer) const noexcept;

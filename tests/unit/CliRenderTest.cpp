@@ -721,3 +721,58 @@ TEST_F (CliRender, AutomationMovesParametersAndReportsLatencyChanges)
     EXPECT_EQ (report.outputLengthSamples, 24000 + x16 - x4);
     EXPECT_EQ (read (folder.file ("stepped.wav")).samples.getNumSamples(), 24000 + x16 - x4);
 }
+
+// The same drag of the cut-off as a host gives it, through --automate: each
+// block of the render is the block of a render with that block's cut-off
+// from the start (without latency compensation both run on one timeline).
+TEST_F (CliRender, AutomatedDragRendersEachBlockAsTheSettingsOfThatBlockWould)
+{
+    constexpr int blockSize = 64, preroll = 24, steps = 8;
+    juce::AudioBuffer<float> input (2, (preroll + steps) * blockSize);
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        const auto value = static_cast<float> (1.5 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / 48000.0 + 0.3));
+        input.setSample (0, i, value);
+        input.setSample (1, i, -0.7f * value);
+    }
+
+    const auto inputPath = inputFile ("sine.wav", input);
+
+    for (const auto* family : { "0", "1" })
+    {
+        SCOPED_TRACE (juce::String ("filterType=") + family);
+        const juce::StringArray fixed { "oversamplingOffline=x16", juce::String ("filterType=") + family, "silenceBypass=off" };
+        juce::StringArray points { "0:100" };
+
+        for (int k = 1; k <= steps; ++k)
+            points.add (juce::String (static_cast<double> ((preroll + k - 1) * blockSize) / 48000.0, 9) + ":"
+                        + juce::String (100.0 - 0.1 * k, 1));
+
+        auto drag = request (inputPath, "drag.wav", fixed);
+        drag.blockSize = blockSize;
+        drag.compensateLatency = false;
+        drag.automations = { "filterCutoff=" + points.joinIntoString (",") };
+        render (drag);
+        const auto dragged = read (folder.file ("drag.wav")).samples;
+
+        for (int k = 1; k <= steps; ++k)
+        {
+            auto settings = fixed;
+            settings.add ("filterCutoff=" + juce::String (100.0 - 0.1 * k, 1));
+            auto still = request (inputPath, "still.wav", settings);
+            still.blockSize = blockSize;
+            still.compensateLatency = false;
+            render (still);
+            const auto reference = read (folder.file ("still.wav")).samples;
+            const auto start = (preroll + k - 1) * blockSize;
+            auto worst = 0.0f;
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = start; i < start + blockSize; ++i)
+                    worst = std::max (worst, std::abs (dragged.getSample (channel, i) - reference.getSample (channel, i)));
+
+            EXPECT_LE (worst, juce::String (family) == "0" ? 1.0e-6f : 1.0e-5f) << "step " << k;
+        }
+    }
+}
