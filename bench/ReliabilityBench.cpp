@@ -36,10 +36,11 @@ juce::AudioBuffer<float> noiseBlock (float level)
     return block;
 }
 
-std::unique_ptr<TarveloAudioProcessor> makeProcessor (int oversamplingIndex, int filterType = 0)
+std::unique_ptr<TarveloAudioProcessor> makeProcessor (int oversamplingIndex, int filterType = 0, int steepness = 1)
 {
     return BenchProcessor::make ({ { ParamID::oversamplingRT, static_cast<float> (oversamplingIndex) },
                                    { ParamID::filterType, static_cast<float> (filterType) },
+                                   { ParamID::filterSteepness, static_cast<float> (steepness) },
                                    { ParamID::silenceBypass, 0.0f } });
 }
 
@@ -67,10 +68,11 @@ void awkwardInput (benchmark::State& state, int oversamplingIndex, InputKind kin
 }
 
 // Every other block moves the cut-off by one step, which rebuilds the
-// oversampler in that block; the blocks between are plain.
-void rebuild (benchmark::State& state, int oversamplingIndex, int filterType)
+// oversampler in that block (design, and the new filters run over the recent
+// input); the blocks between are plain.
+void rebuild (benchmark::State& state, int oversamplingIndex, int filterType, int steepness)
 {
-    auto processor = makeProcessor (oversamplingIndex, filterType);
+    auto processor = makeProcessor (oversamplingIndex, filterType, steepness);
     auto* cutoff = processor->getValueTreeState().getParameter (ParamID::filterCutoff);
     const auto source = noiseBlock (0.25f);
     juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
@@ -100,9 +102,12 @@ std::string awkwardName (int index, const InputKind& kind)
     return "Awkward/" + factorName (index) + "/" + kind.name;
 }
 
-std::string rebuildName (int index, int filterType)
+constexpr const char* steepnessNames[] { "Draft", "Normal", "Steep" };
+
+std::string rebuildName (int index, int filterType, int steepness = 1)
 {
-    return "Rebuild/" + factorName (index) + "/" + BenchProcessor::familyName (filterType);
+    return "Rebuild/" + factorName (index) + "/" + BenchProcessor::familyName (filterType)
+           + (steepness == 1 ? std::string() : std::string ("/") + steepnessNames[steepness]);
 }
 
 } // namespace
@@ -117,12 +122,16 @@ void registerAll()
                                           [index, kind] (benchmark::State& state) { awkwardInput (state, index, kind); })
                 ->Unit (benchmark::kMicrosecond);
 
+    // Every factor at the default steepness, and the costliest design: x64 Steep.
     for (const auto index : factorIndices)
         for (int family = 0; family < 2; ++family)
-            if (index > 0)
-                benchmark::RegisterBenchmark (rebuildName (index, family).c_str(),
-                                              [index, family] (benchmark::State& state) { rebuild (state, index, family); })
-                    ->Unit (benchmark::kMicrosecond);
+            for (const auto steepness : { 1, 2 })
+                if (index > 0 && (steepness == 1 || index == 6))
+                    benchmark::RegisterBenchmark (rebuildName (index, family, steepness).c_str(),
+                                                  [index, family, steepness] (benchmark::State& state) {
+                                                      rebuild (state, index, family, steepness);
+                                                  })
+                        ->Unit (benchmark::kMicrosecond);
 }
 
 void printTables (const std::map<std::string, std::map<std::string, double>>& results, std::ostream& out)
@@ -163,18 +172,19 @@ void printTables (const std::map<std::string, std::map<std::string, double>>& re
 
     for (const auto index : factorIndices)
         for (int family = 0; family < 2; ++family)
-        {
-            const auto name = rebuildName (index, family);
-            const auto found = results.find (name);
+            for (const auto steepness : { 1, 2 })
+            {
+                const auto name = rebuildName (index, family, steepness);
+                const auto found = results.find (name);
 
-            if (found == results.end())
-                continue;
+                if (found == results.end())
+                    continue;
 
-            auto counters = found->second;
-            out << "| " << factorName (index) << " | " << BenchProcessor::familyName (family) << " | "
-                << formatted (counters[rebuildCounter], 3) << " | " << formatted (counters[plainCounter], 3) << " | "
-                << formatted (counters[rebuildCounter] - counters[plainCounter], 3) << " | "
-                << formatted (100.0 * counters[rebuildCounter] / blockMs, 1) << " % |\n";
-        }
+                auto counters = found->second;
+                out << "| " << factorName (index) << (steepness == 2 ? " Steep" : "") << " | " << BenchProcessor::familyName (family) << " | "
+                    << formatted (counters[rebuildCounter], 3) << " | " << formatted (counters[plainCounter], 3) << " | "
+                    << formatted (counters[rebuildCounter] - counters[plainCounter], 3) << " | "
+                    << formatted (100.0 * counters[rebuildCounter] / blockMs, 1) << " % |\n";
+            }
 }
 } // namespace ReliabilityBench

@@ -76,7 +76,7 @@ juce::MemoryBlock wavFormat (int tag = 1, int channels = 1, int bits = 16)
     fmt.writeShort (static_cast<short> (tag)); // 1 PCM, 3 float
     fmt.writeShort (static_cast<short> (channels));
     fmt.writeInt (44100);
-    fmt.writeInt (44100 * bytesPerFrame);
+    fmt.writeInt (static_cast<int> (44100u * static_cast<juce::uint32> (bytesPerFrame))); // wraps for 65535 channels, as a damaged header may
     fmt.writeShort (static_cast<short> (bytesPerFrame));
     fmt.writeShort (static_cast<short> (bits));
     return fmt.getMemoryBlock();
