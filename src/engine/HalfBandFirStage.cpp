@@ -1,6 +1,8 @@
 #include "engine/HalfBandFirStage.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/HalfBandFirDesign.h"
+
+#include <juce_core/juce_core.h>
 
 #include <cstring>
 
@@ -15,10 +17,13 @@ HalfBandFirStage::HalfBandFirStage (int channels, float upTransitionWidth, float
 
 HalfBandFirStage::Filter HalfBandFirStage::design (float transitionWidth, float stopbandDb, float gain)
 {
-    const auto coefficients = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth,
-                                                                                                         stopbandDb);
-    const auto* raw = coefficients->getRawCoefficients();
-    const auto order = static_cast<int> (coefficients->getFilterOrder());
+    HalfBandFirDesign::Coefficients coefficients;
+    const auto designed = HalfBandFirDesign::design (transitionWidth, stopbandDb, coefficients);
+    jassert (designed); // the factory asks for nothing beyond its room
+    juce::ignoreUnused (designed);
+
+    const auto* raw = coefficients.values.data();
+    const auto order = coefficients.count - 1;
     const auto centreIndex = (order + 1) / 2;
 
     // 4n + 3 taps: the centre at 2n + 1 and the non-zero taps at the even

@@ -5,11 +5,12 @@
 #include "engine/HalfBandKernels.h"
 #include "engine/HalfBandStage.h"
 
-// A linear-phase 2x stage: the framework's equiripple half-band designs, run
-// polyphase. Only the distinct non-zero taps are multiplied (each once for
-// its symmetric pair of inputs), the lower rate's input is kept in a line of
-// [history | block] that moves once per block, and the whole block goes
-// through the widest vector build the processor has.
+// A linear-phase 2x stage: equiripple half-band designs (HalfBandFirDesign,
+// the framework's to the bit), run polyphase. Only the distinct non-zero taps
+// are multiplied (each once for its symmetric pair of inputs), the lower
+// rate's input is kept in a line of [history | block] that moves once per
+// block, and the whole block goes through the widest vector build the
+// processor has.
 class HalfBandFirStage final : public HalfBandStage
 {
 public:
