@@ -1,6 +1,8 @@
 #include "engine/HalfBandIirStage.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/HalfBandIirDesign.h"
+
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <utility>
@@ -8,58 +10,6 @@
 namespace
 {
 using Lanes = HalfBandIirStage::Lanes;
-using Structure = juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure;
-
-// The structure's delay at low frequencies, in samples at the stage's lower
-// rate: the phase of the equivalent single filter near 0 Hz. The same
-// polynomial route and float rounding as the framework's oversampler, so
-// both report the same latency.
-float phaseDelayOf (Structure& structure)
-{
-    using Polynomial = juce::dsp::Polynomial<float>;
-    constexpr auto one = 1.0f;
-
-    Polynomial numerator1 ({ one }), denominator1 ({ one }), numerator2 ({ one }), denominator2 ({ one });
-
-    const auto multiplyIn = [] (Polynomial& numerator, Polynomial& denominator, juce::dsp::IIR::Coefficients<float>& filter) {
-        const auto* c = filter.getRawCoefficients();
-
-        if (filter.getFilterOrder() == 1)
-        {
-            numerator = numerator.getProductWith (Polynomial ({ c[0], c[1] }));
-            denominator = denominator.getProductWith (Polynomial ({ one, c[2] }));
-        }
-        else
-        {
-            numerator = numerator.getProductWith (Polynomial ({ c[0], c[1], c[2] }));
-            denominator = denominator.getProductWith (Polynomial ({ one, c[3], c[4] }));
-        }
-    };
-
-    for (auto* filter : structure.directPath)
-        multiplyIn (numerator1, denominator1, *filter);
-
-    for (auto* filter : structure.delayedPath)
-        multiplyIn (numerator2, denominator2, *filter);
-
-    auto numerator = numerator1.getProductWith (denominator2).getSumWith (numerator2.getProductWith (denominator1));
-    auto denominator = denominator1.getProductWith (denominator2);
-
-    juce::dsp::IIR::Coefficients<float> combined;
-    combined.coefficients.clear();
-    const auto inversion = one / denominator[0];
-
-    for (int i = 0; i <= numerator.getOrder(); ++i)
-        combined.coefficients.add (numerator[i] * inversion);
-
-    for (int i = 1; i <= denominator.getOrder(); ++i)
-        combined.coefficients.add (denominator[i] * inversion);
-
-    constexpr auto frequency = 0.0001;
-    return static_cast<float> (-combined.getPhaseForFrequency (frequency, 1.0)
-                               / (frequency * juce::MathConstants<double>::twoPi));
-}
-
 TARVELO_FORCE_INLINE Lanes allpass (Lanes alpha, Lanes& state, Lanes input) noexcept
 {
     const auto output = alpha * input + state;
@@ -185,30 +135,20 @@ HalfBandIirStage::HalfBandIirStage (int channels, float upTransitionWidth, float
 
 HalfBandIirStage::Chains HalfBandIirStage::design (float transitionWidth, float stopbandDb, float& latency)
 {
-    auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth,
-                                                                                                       stopbandDb);
-    latency = phaseDelayOf (structure);
+    HalfBandIirDesign::Design designed;
+    const auto ok = HalfBandIirDesign::design (transitionWidth, stopbandDb, designed);
+    jassert (ok); // the factory asks for nothing beyond its room
+    juce::ignoreUnused (ok);
+    latency = designed.latency;
 
-    // The first delayed filter is the branch's one-sample delay, which the
-    // polyphase form gets from the sample order instead.
-    std::vector<float> coefficients;
-
-    for (auto* filter : structure.directPath)
-        coefficients.push_back (filter->coefficients[0]);
-
-    for (int i = 1; i < structure.delayedPath.size(); ++i)
-        coefficients.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
-
-    const auto total = static_cast<int> (coefficients.size());
-    const auto delayedCount = total / 2;
-    const auto directCount = total - delayedCount;
-
+    // The direct branch has as many sections as the delayed one, or one
+    // more; a missing delayed section is a pass-through (coefficient 1).
     Chains chains;
 
-    for (int n = 0; n < directCount; ++n)
+    for (int n = 0; n < designed.numDirect; ++n)
     {
-        const auto direct = coefficients[static_cast<size_t> (n)];
-        const auto delayed = n < delayedCount ? coefficients[static_cast<size_t> (directCount + n)] : 1.0f;
+        const auto direct = designed.direct[static_cast<size_t> (n)];
+        const auto delayed = n < designed.numDelayed ? designed.delayed[static_cast<size_t> (n)] : 1.0f;
         chains.alphas.push_back (Lanes { direct, delayed, direct, delayed });
     }
 
@@ -266,8 +206,8 @@ void HalfBandIirStage::processUp (const float* const* input, int channels, int n
 
         if (length >= 1 && static_cast<size_t> (length) <= longestInRegisters)
         {
-            upByLength[static_cast<size_t> (length - 1)] (up.alphas.data(), states, input[left], input[right],
-                                                          output[left], output[right], numSamples);
+            upByLength[static_cast<size_t> (length - 1)](up.alphas.data(), states, input[left], input[right],
+                                                         output[left], output[right], numSamples);
             continue;
         }
 
@@ -298,8 +238,8 @@ void HalfBandIirStage::processDown (float* const* output, int channels, int numS
 
         if (length >= 1 && static_cast<size_t> (length) <= longestInRegisters)
         {
-            downByLength[static_cast<size_t> (length - 1)] (down.alphas.data(), states, delayed, input[left],
-                                                            input[right], output[left], output[right], numSamples);
+            downByLength[static_cast<size_t> (length - 1)](down.alphas.data(), states, delayed, input[left],
+                                                           input[right], output[left], output[right], numSamples);
             continue;
         }
 
