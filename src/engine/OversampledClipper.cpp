@@ -103,9 +103,9 @@ int OversampledClipper::getFilterLatencySamples() const noexcept
     return oversampler != nullptr ? OversamplerFactory::latencyInSamples (*oversampler) : 0;
 }
 
-int OversampledClipper::filterLatencyFor (const OversamplingChoice& choice)
+int OversampledClipper::filterLatencyFor (const OversamplingChoice& choice) noexcept
 {
-    return OversamplerFactory::latencyInSamples (*OversamplerFactory::create (1, settingsFor (choice)));
+    return juce::roundToInt (OversamplerFactory::latencyFor (settingsFor (choice)));
 }
 
 void OversampledClipper::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,

@@ -66,9 +66,9 @@ public:
     // The filters' own whole-sample delay.
     int getFilterLatencySamples() const noexcept;
 
-    // The filters' whole-sample delay for choice, from a design of them that
-    // is not kept. Allocates.
-    static int filterLatencyFor (const OversamplingChoice& choice);
+    // The filters' whole-sample delay for choice, worked out from their
+    // designs without building them. Allocates nothing.
+    static int filterLatencyFor (const OversamplingChoice& choice) noexcept;
 
     // What the filters were built for (index -1 before the first build).
     const OversamplingChoice& getBuiltChoice() const noexcept { return built; }

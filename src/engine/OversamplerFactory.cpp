@@ -1,5 +1,8 @@
 #include "engine/OversamplerFactory.h"
 
+#include "engine/HalfBandFirDesign.h"
+#include "engine/HalfBandIirDesign.h"
+
 namespace OversamplerFactory
 {
 float upTransitionWidth (float cutoffPercent) noexcept
@@ -73,4 +76,39 @@ std::unique_ptr<HalfBandOversampler> create (int numChannels, const Settings& se
     return oversampler;
 }
 
+float latencyFor (const Settings& settings) noexcept
+{
+    const auto cascade = cascadeFor (settings);
+    auto latency = 0.0f;
+    auto order = 1.0f;
+
+    for (int i = 0; i < cascade.numStages; ++i)
+    {
+        const auto& stage = cascade.stages[static_cast<size_t> (i)];
+        auto stageLatency = 0.0f;
+
+        // As the stages give theirs: a FIR's is half its up and down orders, an
+        // IIR's the sum of its two branches' phase delays.
+        if (cascade.minimumPhase)
+        {
+            HalfBandIirDesign::Design up, down;
+            HalfBandIirDesign::design (stage.upTransitionWidth, stage.upStopbandDb, up);
+            HalfBandIirDesign::design (stage.downTransitionWidth, stage.downStopbandDb, down);
+            stageLatency = up.latency;
+            stageLatency += down.latency;
+        }
+        else
+        {
+            HalfBandFirDesign::Coefficients up, down;
+            HalfBandFirDesign::design (stage.upTransitionWidth, stage.upStopbandDb, up);
+            HalfBandFirDesign::design (stage.downTransitionWidth, stage.downStopbandDb, down);
+            stageLatency = static_cast<float> ((up.count - 1) + (down.count - 1)) * 0.5f;
+        }
+
+        order *= 2.0f;
+        latency += stageLatency / order;
+    }
+
+    return latency;
+}
 } // namespace OversamplerFactory

@@ -55,6 +55,11 @@ Cascade cascadeFor (const Settings& settings) noexcept;
 // stages (none for x1), not yet prepared.
 std::unique_ptr<HalfBandOversampler> create (int numChannels, const Settings& settings);
 
+// The delay in samples at the base rate that the cascade settings ask for
+// would have, worked out from the filter designs alone, as the built
+// cascade's getLatencyInSamples sums it. Allocates nothing.
+float latencyFor (const Settings& settings) noexcept;
+
 // The whole-sample delay of the cascade as hosts should compensate it.
 template <typename Oversampler>
 int latencyInSamples (const Oversampler& oversampler) noexcept

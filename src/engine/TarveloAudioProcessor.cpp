@@ -79,8 +79,10 @@ void TarveloAudioProcessor::rebuildOversamplerIfChanged (const ClipStage::Settin
     if (! rebuild && ! remeasure)
         return;
 
-    // A new factor or filter needs new filters, and measuring the other
-    // mode's latency designs its filters; the allocation belongs here.
+    // A new factor or filter needs new filters, built on the heap, and a new
+    // latency may re-make the alignment delay and reach the host through the
+    // framework; those allocations belong here. (The designs themselves, and
+    // the other mode's latency, allocate nothing.)
     [[maybe_unused]] const ScopedRealtimeExemption exemption;
 
     if (rebuild)

@@ -290,3 +290,18 @@ TEST (Oversampling, EquirippleStagesKeepTheirAttenuationWhereTheDesignWorks)
                         << "steepness " << steepness << " stage " << stage << " cut-off " << cutoff;
             }
 }
+
+// The other mode's latency is worked out from the designs alone, on the audio
+// thread: it must be the built cascade's, to the bit.
+TEST (Oversampling, LatencyFromTheDesignsIsTheBuiltCascades)
+{
+    for (int stages = 0; stages <= OversamplerFactory::maxStages; ++stages)
+        for (int family = 0; family < 2; ++family)
+            for (int steepness = 0; steepness < 3; ++steepness)
+                for (const auto cutoff : { 0.0f, 12.3f, 50.0f, 87.6f, 99.9f, 100.0f })
+                {
+                    const OversamplerFactory::Settings settings { stages, family, cutoff, steepness };
+                    EXPECT_EQ (OversamplerFactory::latencyFor (settings), OversamplerFactory::create (1, settings)->getLatencyInSamples())
+                        << "x" << (1 << stages) << ", family " << family << ", steepness " << steepness << ", " << cutoff << " %";
+                }
+}
