@@ -92,11 +92,16 @@ float ParameterAutomation::Lane::valueAt (double seconds) const
 
 void ParameterAutomation::applyAt (double seconds)
 {
-    for (const auto& lane : lanes)
+    // Only what moved is sent: a held value, or one the parameter snaps to the
+    // same step, notifies nobody again.
+    for (auto& lane : lanes)
     {
         const auto value = lane.valueAt (seconds);
 
-        if (! juce::exactlyEqual (lane.parameter->getValue(), value))
+        if (! juce::exactlyEqual (lane.lastApplied, value))
+        {
             lane.parameter->setValueNotifyingHost (value);
+            lane.lastApplied = value;
+        }
     }
 }

@@ -36,6 +36,7 @@ private:
         juce::RangedAudioParameter* parameter;
         bool stepped;
         std::vector<Point> points;
+        float lastApplied = -1.0f; // none yet: normalised values are 0 to 1
         float valueAt (double seconds) const;
     };
 
