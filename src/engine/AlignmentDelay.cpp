@@ -1,11 +1,19 @@
 #include "engine/AlignmentDelay.h"
 
-void AlignmentDelay::prepare (int numChannels, int delaySamples)
+void AlignmentDelay::prepare (int numChannels, int maxDelaySamples)
 {
     channels = juce::jmax (0, numChannels);
-    delay = juce::jmax (0, delaySamples);
-    history.assign (static_cast<size_t> (channels) * static_cast<size_t> (delay), 0.0f);
+    maxDelay = juce::jmax (0, maxDelaySamples);
+    history.assign (static_cast<size_t> (channels) * static_cast<size_t> (maxDelay), 0.0f);
+    delay = 0;
     position = 0;
+}
+
+void AlignmentDelay::setDelay (int delaySamples) noexcept
+{
+    jassert (delaySamples <= maxDelay);
+    delay = juce::jlimit (0, maxDelay, delaySamples);
+    reset();
 }
 
 void AlignmentDelay::reset() noexcept
@@ -21,7 +29,7 @@ void AlignmentDelay::process (juce::AudioBuffer<float>& buffer, int numChannels,
 
     for (int channel = 0; channel < juce::jmin (numChannels, channels); ++channel)
     {
-        auto* ring = history.data() + static_cast<size_t> (channel) * static_cast<size_t> (delay);
+        auto* ring = history.data() + static_cast<size_t> (channel) * static_cast<size_t> (maxDelay);
         auto* samples = buffer.getWritePointer (channel);
         auto index = position;
 

@@ -9,9 +9,13 @@
 class AlignmentDelay
 {
 public:
-    // Room for numChannels channels delayed by delaySamples, all silent.
-    // Allocates.
-    void prepare (int numChannels, int delaySamples);
+    // Room for numChannels channels delayed by up to maxDelaySamples, no
+    // delay set. Allocates.
+    void prepare (int numChannels, int maxDelaySamples);
+
+    // A delay of delaySamples (at most the room prepare made), all silent.
+    // Allocates nothing.
+    void setDelay (int delaySamples) noexcept;
 
     // Forgets what the delay holds.
     void reset() noexcept;
@@ -22,8 +26,9 @@ public:
     int getDelaySamples() const noexcept { return delay; }
 
 private:
-    std::vector<float> history; // one ring of delay samples per channel
+    std::vector<float> history; // one ring of up to maxDelay samples per channel
     int channels = 0;
+    int maxDelay = 0;
     int delay = 0;
     int position = 0;
 };

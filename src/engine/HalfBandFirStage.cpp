@@ -1,26 +1,15 @@
 #include "engine/HalfBandFirStage.h"
 
-#include "engine/HalfBandFirDesign.h"
-
-#include <juce_core/juce_core.h>
-
 #include <cstring>
 
-HalfBandFirStage::HalfBandFirStage (int channels, float upTransitionWidth, float upStopbandDb,
-                                    float downTransitionWidth, float downStopbandDb)
-    : HalfBandStage (channels),
-      up (design (upTransitionWidth, upStopbandDb, 2.0f)),
-      down (design (downTransitionWidth, downStopbandDb, 1.0f)),
-      kernels (HalfBandKernels::forThisMachine())
-{
-}
+HalfBandFirStage::HalfBandFirStage() : kernels (HalfBandKernels::forThisMachine()) {}
 
-HalfBandFirStage::Filter HalfBandFirStage::design (float transitionWidth, float stopbandDb, float gain)
+bool HalfBandFirStage::design (float transitionWidth, float stopbandDb, float gain, Filter& filter) noexcept
 {
     HalfBandFirDesign::Coefficients coefficients;
-    const auto designed = HalfBandFirDesign::design (transitionWidth, stopbandDb, coefficients);
-    jassert (designed); // the factory asks for nothing beyond its room
-    juce::ignoreUnused (designed);
+
+    if (! HalfBandFirDesign::design (transitionWidth, stopbandDb, coefficients))
+        return false;
 
     const auto* raw = coefficients.values.data();
     const auto order = coefficients.count - 1;
@@ -28,40 +17,61 @@ HalfBandFirStage::Filter HalfBandFirStage::design (float transitionWidth, float 
 
     // 4n + 3 taps: the centre at 2n + 1 and the non-zero taps at the even
     // indices before it (and their mirror images after it).
-    Filter filter;
     filter.order = order;
     filter.centre = raw[centreIndex] * gain;
+    filter.numTaps = 0;
 
     for (int k = 0; k < centreIndex; k += 2)
-        filter.taps.push_back (raw[k] * gain);
+        filter.taps[static_cast<size_t> (filter.numTaps++)] = raw[k] * gain;
 
-    return filter;
+    return true;
 }
 
-HalfBandKernels::Taps HalfBandFirStage::Filter::view() const noexcept
+bool HalfBandFirStage::setDesign (const Design& wanted) noexcept
 {
-    return { taps.data(), static_cast<int> (taps.size()), centre };
-}
+    Filter newUp, newDown;
 
-void HalfBandFirStage::prepare (int maxInputSamples)
-{
-    const auto length = juce::jmax (1, maxInputSamples);
-    prepareUpsampled (length);
-    upLine.setSize (numChannels, up.history() + length, false, true, false);
-    evenLine.setSize (numChannels, down.history() + length, false, true, false);
-    oddLine.setSize (numChannels, static_cast<int> (down.taps.size()) + length, false, true, false);
+    if (! design (wanted.upTransitionWidth, wanted.upStopbandDb, 2.0f, newUp)
+        || ! design (wanted.downTransitionWidth, wanted.downStopbandDb, 1.0f, newDown))
+        return false;
+
+    up = newUp;
+    down = newDown;
     reset();
+    return true;
+}
+
+void HalfBandFirStage::prepare (int numChannels, int maxInputSamples)
+{
+    const auto channels = juce::jmax (1, numChannels);
+    const auto length = juce::jmax (1, maxInputSamples);
+    upLine.setSize (channels, maxHistory + length);
+    evenLine.setSize (channels, maxHistory + length);
+    oddLine.setSize (channels, maxTaps + length);
+
+    // Written through once here, so that no page of them is first touched
+    // while audio plays.
+    for (auto* line : { &upLine, &evenLine, &oddLine })
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::clear (line->getWritePointer (channel), line->getNumSamples());
 }
 
 void HalfBandFirStage::reset() noexcept
 {
-    upsampled.clear();
-    upLine.clear();
-    evenLine.clear();
-    oddLine.clear();
+    // Only the history is memory: the block after it is written before it
+    // is read.
+    const auto clearHistory = [] (juce::AudioBuffer<float>& line, int history) {
+        for (int channel = 0; channel < line.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::clear (line.getWritePointer (channel), juce::jlimit (0, line.getNumSamples(), history));
+    };
+
+    clearHistory (upLine, up.history());
+    clearHistory (evenLine, down.history());
+    clearHistory (oddLine, down.numTaps);
 }
 
-void HalfBandFirStage::processUp (const float* const* input, int channels, int numSamples) noexcept
+void HalfBandFirStage::processUp (const float* const* input, float* const* upsampled, int channels,
+                                  int numSamples) noexcept
 {
     const auto history = up.history();
     const auto taps = up.view();
@@ -70,20 +80,21 @@ void HalfBandFirStage::processUp (const float* const* input, int channels, int n
     {
         auto* line = upLine.getWritePointer (channel);
         std::memcpy (line + history, input[channel], sizeof (float) * static_cast<size_t> (numSamples));
-        kernels.up (line + history, numSamples, taps, upsampled.getWritePointer (channel));
+        kernels.up (line + history, numSamples, taps, upsampled[channel]);
         std::memmove (line, line + numSamples, sizeof (float) * static_cast<size_t> (history));
     }
 }
 
-void HalfBandFirStage::processDown (float* const* output, int channels, int numSamples) noexcept
+void HalfBandFirStage::processDown (const float* const* upsampled, float* const* output, int channels,
+                                    int numSamples) noexcept
 {
     const auto evenHistory = down.history();
-    const auto oddHistory = static_cast<int> (down.taps.size());
+    const auto oddHistory = down.numTaps;
     const auto taps = down.view();
 
     for (int channel = 0; channel < channels; ++channel)
     {
-        const auto* source = upsampled.getReadPointer (channel);
+        const auto* source = upsampled[channel];
         auto* even = evenLine.getWritePointer (channel);
         auto* odd = oddLine.getWritePointer (channel);
 

@@ -1,7 +1,10 @@
 #pragma once
 
-#include <vector>
+#include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+
+#include "engine/HalfBandFirDesign.h"
 #include "engine/HalfBandKernels.h"
 #include "engine/HalfBandStage.h"
 
@@ -10,33 +13,40 @@
 // are multiplied (each once for its symmetric pair of inputs), the lower
 // rate's input is kept in a line of [history | block] that moves once per
 // block, and the whole block goes through the widest vector build the
-// processor has.
+// processor has. The taps live in fixed storage and the lines have room for
+// the longest design, so a new design allocates nothing.
 class HalfBandFirStage final : public HalfBandStage
 {
 public:
-    HalfBandFirStage (int numChannels, float upTransitionWidth, float upStopbandDb, float downTransitionWidth,
-                      float downStopbandDb);
+    HalfBandFirStage();
 
-    void prepare (int maxInputSamples) override;
+    void prepare (int numChannels, int maxInputSamples) override;
+    bool setDesign (const Design& design) noexcept override;
     void reset() noexcept override;
-    void processUp (const float* const* input, int numChannels, int numSamples) noexcept override;
-    void processDown (float* const* output, int numChannels, int numSamples) noexcept override;
+    void processUp (const float* const* input, float* const* upsampled, int numChannels,
+                    int numSamples) noexcept override;
+    void processDown (const float* const* upsampled, float* const* output, int numChannels,
+                      int numSamples) noexcept override;
     float getLatencyInSamples() const noexcept override;
 
 private:
+    static constexpr int maxTaps = HalfBandFirDesign::largestN + 1;
+    static constexpr int maxHistory = 2 * maxTaps - 1;
+
     struct Filter
     {
-        std::vector<float> taps; // the distinct non-zero taps, outermost first
+        std::array<float, maxTaps> taps {}; // the distinct non-zero taps, outermost first
+        int numTaps = 0;
         float centre = 0.0f;
         int order = 0;
 
-        HalfBandKernels::Taps view() const noexcept;
-        int history() const noexcept { return 2 * static_cast<int> (taps.size()) - 1; }
+        HalfBandKernels::Taps view() const noexcept { return { taps.data(), numTaps, centre }; }
+        int history() const noexcept { return 2 * numTaps - 1; }
     };
 
     // The up filter's taps carry the factor 2 that keeps the zero-stuffed
     // signal's level; doubling is exact, so the sums are unchanged.
-    static Filter design (float transitionWidth, float stopbandDb, float gain);
+    static bool design (float transitionWidth, float stopbandDb, float gain, Filter& filter) noexcept;
 
     Filter up, down;
     const HalfBandKernels::Set& kernels;

@@ -122,37 +122,46 @@ void snapToZero (float& x) noexcept
 }
 } // namespace
 
-HalfBandIirStage::HalfBandIirStage (int channels, float upTransitionWidth, float upStopbandDb,
-                                    float downTransitionWidth, float downStopbandDb)
-    : HalfBandStage (channels)
-{
-    float upLatency = 0.0f, downLatency = 0.0f;
-    up = design (upTransitionWidth, upStopbandDb, upLatency);
-    down = design (downTransitionWidth, downStopbandDb, downLatency);
-    latency = upLatency;
-    latency += downLatency;
-}
-
-HalfBandIirStage::Chains HalfBandIirStage::design (float transitionWidth, float stopbandDb, float& latency)
+bool HalfBandIirStage::design (float transitionWidth, float stopbandDb, Chains& chains, float& latency) noexcept
 {
     HalfBandIirDesign::Design designed;
-    const auto ok = HalfBandIirDesign::design (transitionWidth, stopbandDb, designed);
-    jassert (ok); // the factory asks for nothing beyond its room
-    juce::ignoreUnused (ok);
+
+    if (! HalfBandIirDesign::design (transitionWidth, stopbandDb, designed))
+        return false;
+
     latency = designed.latency;
 
     // The direct branch has as many sections as the delayed one, or one
     // more; a missing delayed section is a pass-through (coefficient 1).
-    Chains chains;
+    chains.numAlphas = designed.numDirect;
 
     for (int n = 0; n < designed.numDirect; ++n)
     {
         const auto direct = designed.direct[static_cast<size_t> (n)];
         const auto delayed = n < designed.numDelayed ? designed.delayed[static_cast<size_t> (n)] : 1.0f;
-        chains.alphas.push_back (Lanes { direct, delayed, direct, delayed });
+        chains.alphas[static_cast<size_t> (n)] = Lanes { direct, delayed, direct, delayed };
     }
 
-    return chains;
+    return true;
+}
+
+bool HalfBandIirStage::setDesign (const Design& wanted) noexcept
+{
+    Chains newUp, newDown;
+    float upLatency = 0.0f, downLatency = 0.0f;
+
+    if (! design (wanted.upTransitionWidth, wanted.upStopbandDb, newUp, upLatency)
+        || ! design (wanted.downTransitionWidth, wanted.downStopbandDb, newDown, downLatency))
+        return false;
+
+    up.alphas = newUp.alphas;
+    up.numAlphas = newUp.numAlphas;
+    down.alphas = newDown.alphas;
+    down.numAlphas = newDown.numAlphas;
+    latency = upLatency;
+    latency += downLatency;
+    reset();
+    return true;
 }
 
 void HalfBandIirStage::Chains::clear() noexcept
@@ -176,27 +185,24 @@ void HalfBandIirStage::Chains::snapSmallStatesToZero() noexcept
     }
 }
 
-void HalfBandIirStage::prepare (int maxInputSamples)
+void HalfBandIirStage::prepare (int numChannels, int)
 {
-    prepareUpsampled (maxInputSamples);
-    const auto pairs = static_cast<size_t> ((numChannels + 1) / 2);
-    up.states.assign (pairs * up.alphas.size(), Lanes {});
-    down.states.assign (pairs * down.alphas.size(), Lanes {});
+    const auto pairs = static_cast<size_t> ((juce::jmax (1, numChannels) + 1) / 2);
+    up.states.assign (pairs * maxLength, Lanes {});
+    down.states.assign (pairs * maxLength, Lanes {});
     downDelays.assign (pairs, Lanes {});
-    reset();
 }
 
 void HalfBandIirStage::reset() noexcept
 {
-    upsampled.clear();
     up.clear();
     down.clear();
     std::fill (downDelays.begin(), downDelays.end(), Lanes {});
 }
 
-void HalfBandIirStage::processUp (const float* const* input, int channels, int numSamples) noexcept
+void HalfBandIirStage::processUp (const float* const* input, float* const* output, int channels,
+                                  int numSamples) noexcept
 {
-    auto* const* output = upsampled.getArrayOfWritePointers();
     const auto length = up.length();
 
     for (int left = 0, pair = 0; left < channels; left += 2, ++pair)
@@ -225,9 +231,9 @@ void HalfBandIirStage::processUp (const float* const* input, int channels, int n
     up.snapSmallStatesToZero();
 }
 
-void HalfBandIirStage::processDown (float* const* output, int channels, int numSamples) noexcept
+void HalfBandIirStage::processDown (const float* const* input, float* const* output, int channels,
+                                    int numSamples) noexcept
 {
-    const auto* const* input = upsampled.getArrayOfReadPointers();
     const auto length = down.length();
 
     for (int left = 0, pair = 0; left < channels; left += 2, ++pair)

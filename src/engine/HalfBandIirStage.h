@@ -1,24 +1,28 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
+#include "engine/HalfBandIirDesign.h"
 #include "engine/HalfBandStage.h"
 #include "engine/VectorBuild.h"
 
 // A minimum-phase 2x stage: the framework's polyphase allpass half-band
 // designs. Each sample runs four chains at once, one per lane: the direct
 // and the delayed branch of two channels. The shorter branch is padded with
-// allpasses of coefficient 1, which pass their input through unchanged.
+// allpasses of coefficient 1, which pass their input through unchanged. The
+// coefficients live in fixed storage and the memory has room for the longest
+// design, so a new design allocates nothing.
 class HalfBandIirStage final : public HalfBandStage
 {
 public:
-    HalfBandIirStage (int numChannels, float upTransitionWidth, float upStopbandDb, float downTransitionWidth,
-                      float downStopbandDb);
-
-    void prepare (int maxInputSamples) override;
+    void prepare (int numChannels, int maxInputSamples) override;
+    bool setDesign (const Design& design) noexcept override;
     void reset() noexcept override;
-    void processUp (const float* const* input, int numChannels, int numSamples) noexcept override;
-    void processDown (float* const* output, int numChannels, int numSamples) noexcept override;
+    void processUp (const float* const* input, float* const* upsampled, int numChannels,
+                    int numSamples) noexcept override;
+    void processDown (const float* const* upsampled, float* const* output, int numChannels,
+                      int numSamples) noexcept override;
     float getLatencyInSamples() const noexcept override { return latency; }
 
 #if TARVELO_HAS_VECTOR_TYPES
@@ -40,18 +44,21 @@ public:
 private:
     // One direction's allpass coefficients as lanes {direct, delayed, direct,
     // delayed}, and the memory of each chain for each pair of channels.
+    static constexpr int maxLength = HalfBandIirDesign::largestBranch;
+
     struct Chains
     {
-        std::vector<Lanes> alphas;
-        std::vector<Lanes> states; // pairs x alphas.size()
+        std::array<Lanes, maxLength> alphas {};
+        int numAlphas = 0;
+        std::vector<Lanes> states; // maxLength per pair of channels
 
-        int length() const noexcept { return static_cast<int> (alphas.size()); }
-        Lanes* statesOf (int pair) noexcept { return states.data() + pair * length(); }
+        int length() const noexcept { return numAlphas; }
+        Lanes* statesOf (int pair) noexcept { return states.data() + pair * maxLength; }
         void clear() noexcept;
         void snapSmallStatesToZero() noexcept;
     };
 
-    static Chains design (float transitionWidth, float stopbandDb, float& latency);
+    static bool design (float transitionWidth, float stopbandDb, Chains& chains, float& latency) noexcept;
 
     Chains up, down;
     std::vector<Lanes> downDelays; // the delayed branch's last output, per pair

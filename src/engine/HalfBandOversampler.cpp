@@ -1,53 +1,66 @@
 #include "engine/HalfBandOversampler.h"
 
-#include "engine/HalfBandFirStage.h"
-#include "engine/HalfBandIirStage.h"
-
 HalfBandOversampler::HalfBandOversampler (int channels)
     : numChannels (juce::jmax (1, channels)),
       inputChannels (static_cast<size_t> (numChannels)),
       outputChannels (static_cast<size_t> (numChannels))
 {
+    for (int i = 0; i < maxStages; ++i)
+        levels.push_back (std::make_unique<Level>());
 }
 
-void HalfBandOversampler::addLinearPhaseStage (float upTransitionWidth, float upStopbandDb,
-                                               float downTransitionWidth, float downStopbandDb)
+bool HalfBandOversampler::configure (const Cascade& cascade) noexcept
 {
-    stages.push_back (std::make_unique<HalfBandFirStage> (numChannels, upTransitionWidth, upStopbandDb,
-                                                          downTransitionWidth, downStopbandDb));
-    isReady = false;
-}
+    numStages = 0;
+    passThrough.clear();
 
-void HalfBandOversampler::addMinimumPhaseStage (float upTransitionWidth, float upStopbandDb,
-                                                float downTransitionWidth, float downStopbandDb)
-{
-    stages.push_back (std::make_unique<HalfBandIirStage> (numChannels, upTransitionWidth, upStopbandDb,
-                                                          downTransitionWidth, downStopbandDb));
-    isReady = false;
+    if (cascade.numStages < 0 || cascade.numStages > maxStages)
+        return false;
+
+    for (int i = 0; i < cascade.numStages; ++i)
+    {
+        auto& level = *levels[static_cast<size_t> (i)];
+        level.active = cascade.minimumPhase ? static_cast<HalfBandStage*> (&level.minimumPhase) : &level.linearPhase;
+
+        if (! level.active->setDesign (cascade.stages[static_cast<size_t> (i)]))
+            return false;
+    }
+
+    numStages = cascade.numStages;
+    return true;
 }
 
 void HalfBandOversampler::initProcessing (size_t maximumSamples)
 {
     auto length = juce::jmax (1, static_cast<int> (maximumSamples));
     maximumBlockSize = length;
+    passThrough.setSize (numChannels, length);
+    passThrough.clear();
 
-    passThrough.setSize (stages.empty() ? numChannels : 0, stages.empty() ? length : 0);
-
-    for (auto& stage : stages)
+    for (auto& level : levels)
     {
-        stage->prepare (length);
+        level->linearPhase.prepare (numChannels, length);
+        level->minimumPhase.prepare (numChannels, length);
+        level->upsampled.setSize (numChannels, 2 * length);
+
+        // Written through once here, so that no page of it is first touched
+        // while audio plays.
+        for (int channel = 0; channel < numChannels; ++channel)
+            juce::FloatVectorOperations::clear (level->upsampled.getWritePointer (channel), 2 * length);
+
         length *= 2;
     }
 
     isReady = true;
+    reset();
 }
 
 void HalfBandOversampler::reset() noexcept
 {
     passThrough.clear();
 
-    for (auto& stage : stages)
-        stage->reset();
+    for (int i = 0; i < numStages; ++i)
+        stage (i).reset();
 }
 
 float HalfBandOversampler::getLatencyInSamples() const noexcept
@@ -57,10 +70,10 @@ float HalfBandOversampler::getLatencyInSamples() const noexcept
     auto latency = 0.0f;
     size_t order = 1;
 
-    for (auto& stage : stages)
+    for (int i = 0; i < numStages; ++i)
     {
         order *= 2;
-        latency += stage->getLatencyInSamples() / static_cast<float> (order);
+        latency += stage (i).getLatencyInSamples() / static_cast<float> (order);
     }
 
     return latency;
@@ -75,7 +88,7 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
     const auto channels = juce::jmin (numChannels, static_cast<int> (inputBlock.getNumChannels()));
     auto length = juce::jmin (maximumBlockSize, static_cast<int> (inputBlock.getNumSamples()));
 
-    if (stages.empty())
+    if (numStages == 0)
     {
         auto copy = juce::dsp::AudioBlock<float> (passThrough).getSubsetChannelBlock (0, static_cast<size_t> (channels)).getSubBlock (0, static_cast<size_t> (length));
         copy.copyFrom (inputBlock);
@@ -87,14 +100,14 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
 
     const float* const* input = inputChannels.data();
 
-    for (auto& stage : stages)
+    for (int i = 0; i < numStages; ++i)
     {
-        stage->processUp (input, channels, length);
-        input = stage->getUpsampled();
+        stage (i).processUp (input, upsampledOf (i), channels, length);
+        input = upsampledOf (i);
         length *= 2;
     }
 
-    return juce::dsp::AudioBlock<float> (stages.back()->getUpsampled(), static_cast<size_t> (channels),
+    return juce::dsp::AudioBlock<float> (upsampledOf (numStages - 1), static_cast<size_t> (channels),
                                          static_cast<size_t> (length));
 }
 
@@ -107,19 +120,19 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
     const auto channels = juce::jmin (numChannels, static_cast<int> (outputBlock.getNumChannels()));
     const auto baseLength = juce::jmin (maximumBlockSize, static_cast<int> (outputBlock.getNumSamples()));
 
-    if (stages.empty())
+    if (numStages == 0)
     {
         outputBlock.copyFrom (juce::dsp::AudioBlock<float> (passThrough).getSubsetChannelBlock (0, static_cast<size_t> (channels)).getSubBlock (0, static_cast<size_t> (baseLength)));
         return;
     }
 
-    // Stage s writes at the rate below it, into stage s - 1's upsampled
+    // Stage i writes at the rate below it, into stage i - 1's upsampled
     // buffer; the first stage writes the caller's block.
-    for (auto s = stages.size() - 1; s > 0; --s)
-        stages[s]->processDown (stages[s - 1]->getUpsampled(), channels, baseLength << s);
+    for (auto i = numStages - 1; i > 0; --i)
+        stage (i).processDown (upsampledOf (i), upsampledOf (i - 1), channels, baseLength << i);
 
     for (int channel = 0; channel < channels; ++channel)
         outputChannels[static_cast<size_t> (channel)] = outputBlock.getChannelPointer (static_cast<size_t> (channel));
 
-    stages.front()->processDown (outputChannels.data(), channels, baseLength);
+    stage (0).processDown (upsampledOf (0), outputChannels.data(), channels, baseLength);
 }

@@ -1,43 +1,43 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 // One 2x stage of the oversampling cascade: a half-band low-pass on the way
-// up and another on the way down. The upsampled block lives in the stage's
-// own buffer; the next stage up reads it, the clip stage or the next stage's
-// way down overwrites it, and processDown filters what is there.
+// up and another on the way down. A stage holds only its filters and their
+// memory; the cascade owns the upsampled buffers between stages, so the
+// linear- and the minimum-phase stage of one level share them.
 class HalfBandStage
 {
 public:
+    // The two filters' transition widths (normalised to the higher rate) and
+    // stop-band levels.
+    struct Design
+    {
+        float upTransitionWidth = 0.0f, upStopbandDb = 0.0f, downTransitionWidth = 0.0f, downStopbandDb = 0.0f;
+    };
+
     virtual ~HalfBandStage() = default;
 
-    // Buffers for blocks of up to maxInputSamples at the stage's lower rate.
-    // Allocates; clears the filters' memory.
-    virtual void prepare (int maxInputSamples) = 0;
+    // Memory for numChannels channels and blocks of up to maxInputSamples at
+    // the stage's lower rate, whatever design it is given later. Allocates;
+    // clears the filters' memory.
+    virtual void prepare (int numChannels, int maxInputSamples) = 0;
+
+    // Designs the filters in the room prepare made and clears their memory.
+    // Allocates nothing. False, with the filters unchanged, for a design the
+    // room cannot hold.
+    virtual bool setDesign (const Design& design) noexcept = 0;
 
     // Clears the filters' memory.
     virtual void reset() noexcept = 0;
 
     // Channels [0, numChannels) of input, numSamples each, upsampled into
-    // getUpsampled() (2 * numSamples each).
-    virtual void processUp (const float* const* input, int numChannels, int numSamples) noexcept = 0;
+    // upsampled (2 * numSamples each).
+    virtual void processUp (const float* const* input, float* const* upsampled, int numChannels,
+                            int numSamples) noexcept = 0;
 
-    // Filters and decimates 2 * numSamples of getUpsampled() into output.
-    virtual void processDown (float* const* output, int numChannels, int numSamples) noexcept = 0;
+    // Filters and decimates 2 * numSamples of upsampled into output.
+    virtual void processDown (const float* const* upsampled, float* const* output, int numChannels,
+                              int numSamples) noexcept = 0;
 
     // Group delay at the stage's lower rate.
     virtual float getLatencyInSamples() const noexcept = 0;
-
-    float* const* getUpsampled() noexcept { return upsampled.getArrayOfWritePointers(); }
-
-protected:
-    explicit HalfBandStage (int channels) : numChannels (juce::jmax (1, channels)) {}
-
-    void prepareUpsampled (int maxInputSamples)
-    {
-        upsampled.setSize (numChannels, 2 * juce::jmax (1, maxInputSamples), false, true, false);
-    }
-
-    const int numChannels;
-    juce::AudioBuffer<float> upsampled;
 };

@@ -9,7 +9,7 @@ bool LatencyAcrossModes::isCurrent (const OversamplingChoice& realtimeChoice,
 }
 
 void LatencyAcrossModes::update (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice,
-                                 const OversampledClipper& clipper)
+                                 const OversampledClipper& clipper) noexcept
 {
     measure (realtime, realtimeChoice, clipper);
     measure (offline, offlineChoice, clipper);
@@ -20,7 +20,7 @@ int LatencyAcrossModes::getLatencySamples() const noexcept
     return juce::jmax (realtime.latency, offline.latency);
 }
 
-void LatencyAcrossModes::measure (Mode& mode, const OversamplingChoice& choice, const OversampledClipper& clipper)
+void LatencyAcrossModes::measure (Mode& mode, const OversamplingChoice& choice, const OversampledClipper& clipper) noexcept
 {
     if (mode.choice.buildsTheSameAs (choice))
         return;

@@ -18,9 +18,9 @@ public:
     bool isCurrent (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice) const noexcept;
 
     // Measures each mode whose settings changed: from clipper where it is
-    // built for them, else by designing that mode's filters. Allocates then.
+    // built for them, else from that mode's filter designs. No allocation.
     void update (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice,
-                 const OversampledClipper& clipper);
+                 const OversampledClipper& clipper) noexcept;
 
     // The larger of the two modes' delays.
     int getLatencySamples() const noexcept;
@@ -32,7 +32,7 @@ private:
         int latency = 0;
     };
 
-    static void measure (Mode& mode, const OversamplingChoice& choice, const OversampledClipper& clipper);
+    static void measure (Mode& mode, const OversamplingChoice& choice, const OversampledClipper& clipper) noexcept;
 
     Mode realtime, offline;
 };

@@ -4,10 +4,20 @@
 
 #include <utility>
 
-void OversampledClipper::prepare (int newMaximumBlockSize) noexcept
+void OversampledClipper::prepare (int newMaximumBlockSize, int numChannels)
 {
     maximumBlockSize = juce::jlimit (1, longestSlice, newMaximumBlockSize);
-    recentInput.clear();
+    numChannels = juce::jmax (1, numChannels);
+
+    oversampler = std::make_unique<HalfBandOversampler> (numChannels);
+    oversampler->initProcessing (static_cast<size_t> (maximumBlockSize));
+    built = { -1, -1, -1.0f, -1 };
+    numBuilds = 0;
+    alignment.prepare (numChannels, largestFilterLatency());
+    recentInput.prepare (numChannels);
+    primingBuffer.setSize (numChannels, RecentInput::length);
+    primingBuffer.clear();
+    needsPriming = false;
 }
 
 namespace
@@ -23,32 +33,28 @@ OversamplerFactory::Settings settingsFor (const OversamplingChoice& choice) noex
 }
 } // namespace
 
-void OversampledClipper::build (const OversamplingChoice& choice, int numChannels)
-{
-    const auto settings = settingsFor (choice);
-    oversampler = OversamplerFactory::create (numChannels, settings);
-
-    oversampler->initProcessing (static_cast<size_t> (maximumBlockSize));
-
-    built = { settings.stages, settings.filterType, settings.cutoffPercent, settings.steepness };
-    alignment.prepare (numChannels, 0);
-    resetSilenceGate();
-
-    if (primingBuffer.getNumChannels() != numChannels)
-    {
-        recentInput.prepare (numChannels);
-        primingBuffer.setSize (numChannels, RecentInput::length);
-    }
-
-    needsPriming = true;
-}
-
-void OversampledClipper::alignLatencyTo (int latencySamples)
+void OversampledClipper::build (const OversamplingChoice& choice) noexcept
 {
     if (oversampler == nullptr)
         return;
 
-    alignment.prepare (oversampler->getNumChannels(), latencySamples - getFilterLatencySamples());
+    const auto settings = settingsFor (choice);
+    [[maybe_unused]] const auto configured = oversampler->configure (OversamplerFactory::cascadeFor (settings));
+    jassert (configured);
+
+    built = { settings.stages, settings.filterType, settings.cutoffPercent, settings.steepness };
+    ++numBuilds;
+    alignment.setDelay (0);
+    resetSilenceGate();
+    needsPriming = true;
+}
+
+void OversampledClipper::alignLatencyTo (int latencySamples) noexcept
+{
+    if (oversampler == nullptr)
+        return;
+
+    alignment.setDelay (latencySamples - getFilterLatencySamples());
     resetSilenceGate();
     needsPriming = true;
 }
@@ -106,6 +112,19 @@ int OversampledClipper::getFilterLatencySamples() const noexcept
 int OversampledClipper::filterLatencyFor (const OversamplingChoice& choice) noexcept
 {
     return juce::roundToInt (OversamplerFactory::latencyFor (settingsFor (choice)));
+}
+
+int OversampledClipper::largestFilterLatency() noexcept
+{
+    // The designs get longer with every stage, with steepness and with the
+    // cut-off; the family with the longer filters is the linear-phase one,
+    // but both are asked.
+    auto largest = 0;
+
+    for (const auto filterType : { 0, 1 })
+        largest = juce::jmax (largest, filterLatencyFor ({ OversamplerFactory::maxStages, filterType, 100.0f, 2 }));
+
+    return largest;
 }
 
 void OversampledClipper::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,

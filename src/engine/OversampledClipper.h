@@ -19,18 +19,19 @@
 class OversampledClipper
 {
 public:
-    // Blocks of up to maximumBlockSize base-rate samples, at most
-    // longestSlice, go through whole; longer ones in slices. The slices
-    // bound the oversampler's buffers whatever block size the host asks for
-    // (65536 samples at x64 would take 160 MB), and the output does not
-    // depend on where a block is cut.
-    void prepare (int maximumBlockSize) noexcept;
+    // Room for numChannels channels and any oversampling choice. Blocks of
+    // up to maximumBlockSize base-rate samples, at most longestSlice, go
+    // through whole; longer ones in slices. The slices bound the
+    // oversampler's buffers whatever block size the host asks for (65536
+    // samples at x64 would take 160 MB), and the output does not depend on
+    // where a block is cut. Allocates, and forgets what went in before.
+    void prepare (int maximumBlockSize, int numChannels);
     static constexpr int longestSlice = 4096;
 
-    // New filters, with no memory, for choice and numChannels channels, and
-    // no added delay. Allocates. What went in before stays remembered (see
-    // primeWithRecentInput); prepare forgets it.
-    void build (const OversamplingChoice& choice, int numChannels);
+    // New filters for choice, with no memory, and no added delay, in the room
+    // prepare made. Allocates nothing. What went in before stays remembered
+    // (see primeWithRecentInput).
+    void build (const OversamplingChoice& choice) noexcept;
 
     // After build or alignLatencyTo while audio plays: runs the filters and
     // the added delay over the recent input, with the curve of clip and
@@ -44,8 +45,8 @@ public:
 
     // Delays the output further so that the whole delay is latencySamples,
     // or the filters' own where that is larger; the added delay starts
-    // silent. Allocates.
-    void alignLatencyTo (int latencySamples);
+    // silent. Allocates nothing.
+    void alignLatencyTo (int latencySamples) noexcept;
 
     // True when the filters were built for choice: same factor, filter
     // type and steepness, and a cut-off approximately equal.
@@ -70,9 +71,17 @@ public:
     // designs without building them. Allocates nothing.
     static int filterLatencyFor (const OversamplingChoice& choice) noexcept;
 
+    // The largest filterLatencyFor any choice: x64, the steepest filters,
+    // the highest cut-off. The added delay has room for it.
+    static int largestFilterLatency() noexcept;
+
+    // How often build ran since prepare. Each build clears the filters, so it
+    // should run only when a setting changes.
+    int getNumBuilds() const noexcept { return numBuilds; }
+
     // What the filters were built for (index -1 before the first build).
     const OversamplingChoice& getBuiltChoice() const noexcept { return built; }
-    const HalfBandOversampler* getOversampler() const noexcept { return oversampler.get(); }
+    const HalfBandOversampler* getOversampler() const noexcept { return built.index >= 0 ? oversampler.get() : nullptr; }
 
     SilenceGate& getSilenceGate() noexcept { return silenceGate; }
     const SilenceGate& getSilenceGate() const noexcept { return silenceGate; }
@@ -81,6 +90,7 @@ private:
     int maximumBlockSize = 512;
     std::unique_ptr<HalfBandOversampler> oversampler;
     OversamplingChoice built { -1, -1, -1.0f, -1 };
+    int numBuilds = 0;
     AlignmentDelay alignment;
     SilenceGate silenceGate;
 

@@ -60,19 +60,9 @@ Cascade cascadeFor (const Settings& settings) noexcept
 
 std::unique_ptr<HalfBandOversampler> create (int numChannels, const Settings& settings)
 {
-    const auto cascade = cascadeFor (settings);
     auto oversampler = std::make_unique<HalfBandOversampler> (numChannels);
-
-    for (int i = 0; i < cascade.numStages; ++i)
-    {
-        const auto& stage = cascade.stages[static_cast<size_t> (i)];
-
-        if (cascade.minimumPhase)
-            oversampler->addMinimumPhaseStage (stage.upTransitionWidth, stage.upStopbandDb, stage.downTransitionWidth, stage.downStopbandDb);
-        else
-            oversampler->addLinearPhaseStage (stage.upTransitionWidth, stage.upStopbandDb, stage.downTransitionWidth, stage.downStopbandDb);
-    }
-
+    [[maybe_unused]] const auto configured = oversampler->configure (cascadeFor (settings));
+    jassert (configured);
     return oversampler;
 }
 

@@ -19,7 +19,7 @@ struct Settings
     int steepness = 1; // 0 Draft, 1 Normal, 2 Steep
 };
 
-inline constexpr int maxStages = 6;
+inline constexpr int maxStages = HalfBandOversampler::maxStages;
 
 // Stop-band attenuation of the first stage and what each further stage gives
 // up, indexed by steepness.
@@ -34,25 +34,15 @@ float downTransitionWidth (float cutoffPercent) noexcept;
 // or less deep where the framework's design could not build a filter from it.
 float equirippleStopbandDb (float transitionWidth, float stopbandDb) noexcept;
 
-// One 2x stage's filter designs, first stage (base rate) first.
-struct StageDesign
-{
-    float upTransitionWidth, upStopbandDb, downTransitionWidth, downStopbandDb;
-};
-
-struct Cascade
-{
-    bool minimumPhase = false;
-    int numStages = 0;
-    std::array<StageDesign, maxStages> stages {};
-};
+using Cascade = HalfBandOversampler::Cascade;
 
 // The stages settings ask for. Stage counts and steepness are clamped to
 // their ranges.
 Cascade cascadeFor (const Settings& settings) noexcept;
 
-// The oversampler the clip stage runs inside, with exactly settings.stages
-// stages (none for x1), not yet prepared.
+// An oversampler with exactly settings.stages stages (none for x1), not yet
+// prepared. Allocates; the clip stage's own is made once and configured
+// with cascadeFor.
 std::unique_ptr<HalfBandOversampler> create (int numChannels, const Settings& settings);
 
 // The delay in samples at the base rate that the cascade settings ask for

@@ -55,11 +55,12 @@ void TarveloAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     outputGainSmoother.setCurrentAndTargetValue (linearGain (parameters.outputGain.get()));
 
     analysisFeed.prepare (sampleRate);
-    clipper.prepare (maximumBlockSize);
+    clipper.prepare (maximumBlockSize, getTotalNumOutputChannels());
     const auto realtimeChoice = OversamplingChoice::read (parameters, false);
     const auto offlineChoice = OversamplingChoice::read (parameters, true);
-    clipper.build (isNonRealtime() ? offlineChoice : realtimeChoice, getTotalNumOutputChannels());
-    reportLatency (realtimeChoice, offlineChoice);
+    clipper.build (isNonRealtime() ? offlineChoice : realtimeChoice);
+    alignLatency (realtimeChoice, offlineChoice);
+    latencyAnnouncer.publishAndAnnounce (clipper.getLatencySamples());
 }
 
 void TarveloAudioProcessor::releaseResources()
@@ -67,7 +68,7 @@ void TarveloAudioProcessor::releaseResources()
     clipper.reset();
 }
 
-void TarveloAudioProcessor::rebuildOversamplerIfChanged (const ClipStage::Settings& clip)
+void TarveloAudioProcessor::rebuildOversamplerIfChanged (const ClipStage::Settings& clip) noexcept
 {
     // Each mode's settings, read once per block.
     const auto realtimeChoice = OversamplingChoice::read (parameters, false);
@@ -79,31 +80,26 @@ void TarveloAudioProcessor::rebuildOversamplerIfChanged (const ClipStage::Settin
     if (! rebuild && ! remeasure)
         return;
 
-    // A new factor or filter needs new filters, built on the heap, and a new
-    // latency may re-make the alignment delay and reach the host through the
-    // framework; those allocations belong here. (The designs themselves, and
-    // the other mode's latency, allocate nothing.)
-    [[maybe_unused]] const ScopedRealtimeExemption exemption;
-
+    // New filters are designed into the room prepareToPlay made; the host
+    // hears of a new latency from the message thread.
     if (rebuild)
-        clipper.build (wanted, getTotalNumOutputChannels());
+        clipper.build (wanted);
 
-    reportLatency (realtimeChoice, offlineChoice);
+    alignLatency (realtimeChoice, offlineChoice);
+    latencyAnnouncer.publish (clipper.getLatencySamples());
     clipper.primeWithRecentInput (clip);
 }
 
-void TarveloAudioProcessor::reportLatency (const OversamplingChoice& realtimeChoice,
-                                           const OversamplingChoice& offlineChoice)
+void TarveloAudioProcessor::alignLatency (const OversamplingChoice& realtimeChoice,
+                                          const OversamplingChoice& offlineChoice) noexcept
 {
-    if (reportsLatencyOfBothModes)
-    {
-        latencyAcrossModes.update (realtimeChoice, offlineChoice, clipper);
+    if (! reportsLatencyOfBothModes)
+        return;
 
-        if (clipper.getLatencySamples() != latencyAcrossModes.getLatencySamples())
-            clipper.alignLatencyTo (latencyAcrossModes.getLatencySamples());
-    }
+    latencyAcrossModes.update (realtimeChoice, offlineChoice, clipper);
 
-    setLatencySamples (clipper.getLatencySamples());
+    if (clipper.getLatencySamples() != latencyAcrossModes.getLatencySamples())
+        clipper.alignLatencyTo (latencyAcrossModes.getLatencySamples());
 }
 
 void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) TARVELO_NONBLOCKING

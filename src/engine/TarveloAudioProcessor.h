@@ -4,6 +4,7 @@
 
 #include "engine/AnalysisFeed.h"
 #include "engine/LatencyAcrossModes.h"
+#include "engine/LatencyAnnouncer.h"
 #include "engine/OutputGainAssistant.h"
 #include "engine/OversampledClipper.h"
 #include "engine/RealtimeChecks.h"
@@ -58,6 +59,12 @@ public:
     void setZoomPercent (double percent);
     juce::var getZoomPercent() const;
 
+    // Message thread: tells the host the latency of the filters processBlock
+    // last built, which it cannot do itself. A timer calls it where there is
+    // a message loop; a renderer driving the processor calls it after each
+    // block.
+    void announceLatency() { latencyAnnouncer.announce(); }
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return apvts; }
     const juce::AudioProcessorValueTreeState& getValueTreeState() const noexcept { return apvts; }
     const TarveloParameters& getTarveloParameters() const noexcept { return parameters; }
@@ -72,8 +79,8 @@ private:
     explicit TarveloAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
     juce::CriticalSection stateLock; // the state tree's root between the editor and a host saving it
-    void rebuildOversamplerIfChanged (const ClipStage::Settings& clip);
-    void reportLatency (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice);
+    void rebuildOversamplerIfChanged (const ClipStage::Settings& clip) noexcept;
+    void alignLatency (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice) noexcept;
     void processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples);
     int numMeasuredChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
 
@@ -85,6 +92,7 @@ private:
     // their mode when they prepare and keep the real-time latency low.
     const bool reportsLatencyOfBothModes;
     LatencyAcrossModes latencyAcrossModes;
+    LatencyAnnouncer latencyAnnouncer { *this };
     AnalysisFeed analysisFeed;
     OutputGainAssistant assistant;
     Smoother inputGainSmoother { 1.0f };

@@ -39,6 +39,7 @@ void process (TarveloAudioProcessor& processor, juce::AudioBuffer<float>& buffer
 {
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
+    processor.announceLatency();
 }
 
 std::vector<float> processSignal (TarveloAudioProcessor& processor, const std::vector<float>& signal, int blockSize)

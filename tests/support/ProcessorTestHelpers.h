@@ -26,6 +26,8 @@ std::unique_ptr<TarveloAudioProcessor> makePrepared (double sampleRate, int bloc
                                                      std::initializer_list<Setting> settings = {},
                                                      int channels = 2);
 
+// processBlock, then the latency announced as a host's message thread would
+// between blocks.
 void process (TarveloAudioProcessor& processor, juce::AudioBuffer<float>& buffer);
 
 // Runs signal through every channel of the processor in blocks of blockSize
@@ -34,6 +36,19 @@ std::vector<float> processSignal (TarveloAudioProcessor& processor, const std::v
 
 // A block of numSamples samples holding value on every channel.
 juce::AudioBuffer<float> constantBlock (int numChannels, int numSamples, float value);
+
+// The processor made next takes a plug-in format for its wrapper, as the LV2
+// and VST3 wrappers arrange before they create one.
+class ScopedWrapperType
+{
+public:
+    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+    }
+
+    ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+};
 
 // The latency the processor should report for a cascade built this way.
 int expectedLatency (int stages, int filterType, int steepness, float cutoffPercent = 100.0f);

@@ -17,6 +17,7 @@ struct TarveloProcessorProbe
     float builtFilterCutoff() const { return processor.getClipper().getBuiltChoice().filterCutoff; }
     int builtFilterSteepness() const { return processor.getClipper().getBuiltChoice().filterSteepness; }
     const HalfBandOversampler* oversampler() const { return processor.getClipper().getOversampler(); }
+    int builds() const { return processor.getClipper().getNumBuilds(); }
     float learnedPeak() const { return processor.getAssistant().getLearnedPeak(); }
     bool assistantWasOn() const { return processor.getAssistant().wasOnInLastBlock(); }
     bool silenceGateDrained() const { return processor.getClipper().getSilenceGate().isDrained(); }

@@ -49,19 +49,6 @@ TEST (Latency, OutputIsDelayedByTheReportedLatency)
 
 namespace
 {
-// The processor made next takes a plug-in format for its wrapper, as the LV2
-// and VST3 wrappers arrange before they create one.
-class ScopedWrapperType
-{
-public:
-    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-    }
-
-    ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
-};
-
 struct ModeLatencyCase
 {
     int realtimeIndex, offlineIndex, filterType;
@@ -123,4 +110,40 @@ TEST (Latency, StandaloneAppReportsItsRealTimeLatencyAlone)
     for (const auto& c : modeLatencyCases)
         EXPECT_EQ (makeForModes (c, juce::AudioProcessor::wrapperType_Standalone)->getLatencySamples(),
                    expectedLatency (c.realtimeIndex, c.filterType, 1));
+}
+
+// The audio thread only publishes a new latency; the host hears of it from
+// the message thread, where the processor's timer announces it.
+TEST (Latency, ANewLatencyReachesTheHostFromTheMessageThread)
+{
+    auto processor = makePrepared (48000.0, 256, { { ParamID::oversamplingRT, 2.0f } });
+    const auto x4Latency = processor->getLatencySamples();
+    set (*processor, ParamID::oversamplingRT, 5.0f);
+
+    auto block = constantBlock (2, 256, 0.25f);
+    juce::MidiBuffer midi;
+    processor->processBlock (block, midi);
+    EXPECT_EQ (processor->getLatencySamples(), x4Latency);
+
+    for (int attempt = 0; attempt < 50 && processor->getLatencySamples() == x4Latency; ++attempt)
+    {
+        juce::Thread::sleep (20);
+        juce::Timer::callPendingTimersSynchronously();
+    }
+
+    EXPECT_EQ (processor->getLatencySamples(), expectedLatency (5, 0, 1));
+}
+
+// The added delay that tops a plug-in's latency up to the larger mode's has
+// room for the longest cascade any setting builds.
+TEST (Latency, TheLargestLatencyBoundsEveryChoice)
+{
+    const auto largest = OversampledClipper::largestFilterLatency();
+
+    for (int index = 0; index <= 6; ++index)
+        for (const int filterType : { 0, 1 })
+            for (int steepness = 0; steepness < 3; ++steepness)
+                for (int cutoffTenths = 0; cutoffTenths <= 1000; cutoffTenths += 5)
+                    ASSERT_LE (OversampledClipper::filterLatencyFor ({ index, filterType, 0.1f * static_cast<float> (cutoffTenths), steepness }), largest)
+                        << "x" << (1 << index) << " type " << filterType << " steepness " << steepness << " cut-off " << cutoffTenths;
 }

@@ -132,30 +132,29 @@ TEST (Oversampling, RebuildsOnlyWhenASettingChanges)
     auto processor = makePrepared (48000.0, 256);
     TarveloProcessorProbe probe { *processor };
     auto block = audibleBlock();
-    const auto* built = probe.oversampler();
+    auto builds = probe.builds();
 
     process (*processor, block);
-    EXPECT_EQ (probe.oversampler(), built) << "unchanged settings rebuilt";
+    EXPECT_EQ (probe.builds(), builds) << "unchanged settings rebuilt";
 
     // Steepness: rebuilt once, at the next block.
     set (*processor, ParamID::filterSteepness, 2.0f);
-    EXPECT_EQ (probe.oversampler(), built);
+    EXPECT_EQ (probe.builds(), builds);
     process (*processor, block);
-    EXPECT_NE (probe.oversampler(), built);
+    EXPECT_EQ (probe.builds(), ++builds);
     EXPECT_EQ (probe.builtFilterSteepness(), 2);
     EXPECT_EQ (processor->getLatencySamples(), expectedLatency (4, 0, 2));
-    built = probe.oversampler();
     process (*processor, block);
-    EXPECT_EQ (probe.oversampler(), built);
+    EXPECT_EQ (probe.builds(), builds);
 
     // A cut-off within the comparison's tolerance is the same cut-off.
     processor->getValueTreeState().getRawParameterValue (ParamID::filterCutoff)->store (std::nextafter (100.0f, 0.0f));
     process (*processor, block);
-    EXPECT_EQ (probe.oversampler(), built);
+    EXPECT_EQ (probe.builds(), builds);
 
     set (*processor, ParamID::filterCutoff, 99.9f);
     process (*processor, block);
-    EXPECT_NE (probe.oversampler(), built);
+    EXPECT_EQ (probe.builds(), ++builds);
     EXPECT_FLOAT_EQ (probe.builtFilterCutoff(), 99.9f);
 
     // Filter family.
@@ -212,26 +211,44 @@ TEST (Oversampling, OfflineRenderingSwitchesToItsOwnChoice)
     EXPECT_EQ (probe.builtOversamplingIndex(), 4);
 }
 
-TEST (Oversampling, ASettingsChangeAllocatesOnlyInTheRebuildingBlock)
+// Every oversampling setting changes at every block, in a plug-in (which
+// measures both modes' latency) and in the renderer: the audio thread designs
+// the new filters in place, runs them over the recent input and publishes
+// the latency without allocating once.
+TEST (Oversampling, NoSettingsChangeAllocates)
 {
     if (! AllocationCounter::isInstalled())
         GTEST_SKIP() << "no allocation hook in this build";
 
-    auto processor = makePrepared (48000.0, 256);
-    auto block = audibleBlock();
+    for (const auto wrapper : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_Undefined })
+    {
+        SCOPED_TRACE (wrapper);
+        const ScopedWrapperType scopedWrapper { wrapper };
+        auto processor = makePrepared (48000.0, 64, { { ParamID::silenceBypass, 0.0f } });
+        TarveloProcessorProbe probe { *processor };
+        juce::Random random (22);
+        juce::MidiBuffer midi;
+        long allocations = 0;
+        const auto builds = probe.builds();
 
-    const auto allocationsOfOneBlock = [&] {
-        AllocationCounter::Scope scope;
-        process (*processor, block);
-        return scope.count();
-    };
+        for (int block = 0; block < 400; ++block)
+        {
+            set (*processor, ParamID::oversamplingRT, static_cast<float> (1 + block % 6));
+            set (*processor, ParamID::oversamplingOffline, static_cast<float> ((block * 3) % 7));
+            set (*processor, ParamID::filterType, static_cast<float> ((block / 7) % 2));
+            set (*processor, ParamID::filterSteepness, static_cast<float> ((block / 2) % 3));
+            set (*processor, ParamID::filterCutoff, 0.1f * static_cast<float> (random.nextInt (1001)));
+            processor->setNonRealtime (block % 5 == 4);
 
-    EXPECT_EQ (allocationsOfOneBlock(), 0);
-    set (*processor, ParamID::filterSteepness, 0.0f);
-    EXPECT_GT (allocationsOfOneBlock(), 0);
-    EXPECT_EQ (allocationsOfOneBlock(), 0);
-    processor->getValueTreeState().getRawParameterValue (ParamID::filterCutoff)->store (std::nextafter (100.0f, 200.0f));
-    EXPECT_EQ (allocationsOfOneBlock(), 0);
+            auto audio = constantBlock (2, 64, 0.5f * std::sin (0.1f * static_cast<float> (block)));
+            AllocationCounter::Scope scope;
+            processor->processBlock (audio, midi);
+            allocations += scope.count();
+        }
+
+        EXPECT_EQ (allocations, 0);
+        EXPECT_GE (probe.builds() - builds, 390) << "the sequence should rebuild at nearly every block";
+    }
 }
 
 // Every reachable configuration builds a working cascade. "Draft" at x64 with

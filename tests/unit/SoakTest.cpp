@@ -139,7 +139,6 @@ public:
         const auto ceilingOn = apvts.getRawParameterValue (ParamID::ceilingOn)->load() > 0.5f;
         const auto ceilingGain = juce::Decibels::decibelsToGain (apvts.getRawParameterValue (ParamID::ceilingLevel)->load());
         const auto gainBefore = probe.outputGainSmoother().getCurrentValue();
-        const auto* oversamplerBefore = probe.oversampler();
 
         juce::AudioBuffer<float> region (work.getArrayOfWritePointers(), channels, start, length);
         juce::MidiBuffer midi;
@@ -154,10 +153,8 @@ public:
         totals.seconds += length / processor->getSampleRate();
 
         std::ostringstream fault;
-        const auto rebuilt = probe.oversampler() != oversamplerBefore;
-
-        if (allocations != 0 && ! rebuilt)
-            fault << allocations << " allocations in a block that did not rebuild; ";
+        if (allocations != 0)
+            fault << allocations << " allocations; ";
 
         // With another thread moving the parameters, whether Silence Bypass
         // was on is known only from what came out.

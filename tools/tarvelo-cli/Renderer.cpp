@@ -121,6 +121,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numSamples);
         processor.processBlock (block, midi);
+        processor.announceLatency();
 
         if (processor.getLatencySamples() != latency)
         {
