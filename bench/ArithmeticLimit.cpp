@@ -4,8 +4,8 @@
 
 #include "BenchProcessor.h"
 #include "ProcessBlockBench.h"
-#include "engine/HalfBandKernels.h"
-#include "engine/OversamplerFactory.h"
+#include "engine/dsp/VectorKernels.h"
+#include "engine/oversampling/OversamplerFactory.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
  #include <immintrin.h>
@@ -130,7 +130,7 @@ void printSummary (const std::map<std::string, std::map<std::string, double>>& c
     if (roundTrip != costs.end() && roundTrip->second.count (ProcessBlockBench::ownRoundTripCounter) > 0)
     {
         const auto own = roundTrip->second.at (ProcessBlockBench::ownRoundTripCounter);
-        out << "Own round trip (" << HalfBandKernels::forThisMachine().name << "): " << own << " CPU s per s, "
+        out << "Own round trip (" << VectorKernels::widest().name << "): " << own << " CPU s per s, "
             << own / limit << "x the limit\n";
     }
 }

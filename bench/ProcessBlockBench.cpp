@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchProcessor.h"
-#include "engine/ClipStage.h"
-#include "engine/HalfBandKernels.h"
-#include "engine/OversamplerFactory.h"
+#include "engine/dsp/ClipStage.h"
+#include "engine/dsp/VectorKernels.h"
+#include "engine/oversampling/OversamplerFactory.h"
 #include "support/FrameworkOversampler.h"
 
 #include <cmath>
@@ -113,7 +113,7 @@ void clipStage (benchmark::State& state, int mode, bool withStatistics)
     for (auto _ : state)
     {
         std::copy (input.begin(), input.end(), samples.begin());
-        ClipStage::process (samples.data(), static_cast<int> (samples.size()), settings, withStatistics ? &statistics : nullptr);
+        VectorKernels::widest().clip (samples.data(), static_cast<int> (samples.size()), settings, withStatistics ? &statistics : nullptr);
         benchmark::DoNotOptimize (samples.data());
     }
 
@@ -152,7 +152,7 @@ void registerAll()
 
 void printCostTable (const std::map<std::string, std::map<std::string, double>>& costs, std::ostream& out)
 {
-    out << "\nHalf-band filters built for: " << HalfBandKernels::forThisMachine().name << '\n'
+    out << "\nHalf-band filters built for: " << VectorKernels::widest().name << '\n'
         << "\n| oversampling | filters | framework round trip | own round trip | Classic | Pro | Hard |\n"
         << "|---|---|---|---|---|---|---|\n";
 

@@ -30,30 +30,13 @@ file(GLOB_RECURSE TARVELO_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/src/engine/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/editor/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/views/*.cpp")
+# The per-sample loops are an object library of their own, with the flags
+# they need (src/engine/dsp/CMakeLists.txt).
+list(FILTER TARVELO_SOURCES EXCLUDE REGEX "/src/engine/dsp/")
 target_sources(Tarvelo PRIVATE ${TARVELO_SOURCES})
 target_include_directories(Tarvelo PUBLIC "${CMAKE_SOURCE_DIR}/src")
-
-# GCC only vectorises the per-sample loops of the clip and gain stages and the
-# block statistics (their selects, divisions and maxima) when it may assume
-# floating-point operations do not trap. Results stay IEEE (this is not
-# fast-math); only the exception flags, which nothing reads, may differ. They
-# are built without fused multiply-adds, so their wider builds give the same
-# values as the baseline one.
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    set_source_files_properties(
-        "${CMAKE_SOURCE_DIR}/src/engine/BlockStatistics.cpp"
-        "${CMAKE_SOURCE_DIR}/src/engine/ClipStage.cpp"
-        "${CMAKE_SOURCE_DIR}/src/engine/GainStage.cpp"
-        PROPERTIES COMPILE_OPTIONS "-fno-trapping-math;-ffp-contract=off")
-    # The half-band filters add and multiply in exactly the order written,
-    # never fused, so every vector build gives the bits of the plain sums.
-    # Their wide vector types never cross a call, so GCC's note on how such
-    # arguments are passed does not apply.
-    set_source_files_properties(
-        "${CMAKE_SOURCE_DIR}/src/engine/HalfBandKernels.cpp"
-        "${CMAKE_SOURCE_DIR}/src/engine/HalfBandIirStage.cpp"
-        PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi")
-endif()
+add_subdirectory("${CMAKE_SOURCE_DIR}/src/engine/dsp" "${CMAKE_BINARY_DIR}/src/engine/dsp")
+target_link_libraries(Tarvelo PRIVATE tarvelo-dsp)
 
 target_compile_definitions(Tarvelo
     PUBLIC

@@ -1,10 +1,10 @@
 #include "engine/TarveloAudioProcessor.h"
 
 #include "editor/TarveloAudioProcessorEditor.h"
-#include "engine/ChainSettings.h"
-#include "engine/DigitalSilence.h"
-#include "engine/GainStage.h"
-#include "engine/SavedStateFilter.h"
+#include "engine/params/ChainSettings.h"
+#include "engine/dsp/DigitalSilence.h"
+#include "engine/dsp/GainStage.h"
+#include "engine/params/SavedStateFilter.h"
 
 namespace
 {
@@ -131,9 +131,9 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
     BlockStatistics statistics;
 
-    GainStage::applyInputGain (buffer, numChannels, numSamples, inputGainSmoother, statistics.input);
+    GainStage::applyInputGain (buffer, numChannels, numSamples, inputGainSmoother, statistics.input, kernels.measure);
     clipper.process (buffer, numChannels, numSamples, settings.clip, statistics);
-    GainStage::applyOutputGain (buffer, numChannels, numSamples, outputGainSmoother, statistics.output);
+    GainStage::applyOutputGain (buffer, numChannels, numSamples, outputGainSmoother, statistics.output, kernels.measure);
     analysisFeed.publishBlock (statistics, numMeasuredChannels (buffer), numSamples);
     assistant.step (buffer, numSamples, settings.assistantOn, settings.clip.ceilingOn, settings.ceilingDb);
     silenceGate.blockProcessed (inputSilent, inputSilent && DigitalSilence::isSilent (buffer, numSamples), numSamples);

@@ -2,13 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/AnalysisFeed.h"
-#include "engine/LatencyAcrossModes.h"
+#include "engine/analysis/AnalysisFeed.h"
+#include "engine/oversampling/LatencyAcrossModes.h"
 #include "engine/LatencyAnnouncer.h"
-#include "engine/OutputGainAssistant.h"
-#include "engine/OversampledClipper.h"
+#include "engine/analysis/OutputGainAssistant.h"
+#include "engine/oversampling/OversampledClipper.h"
 #include "engine/RealtimeChecks.h"
-#include "engine/TarveloParameters.h"
+#include "engine/params/TarveloParameters.h"
 #include "shared/ParameterIds.h"
 
 // The plug-in's processor: it wires the clipping chain (gains, oversampled
@@ -86,6 +86,9 @@ private:
 
     TarveloParameters parameters;
     juce::AudioProcessorValueTreeState apvts;
+    // The widest vector build of the loops this machine runs, picked before
+    // any audio.
+    const VectorKernels& kernels = VectorKernels::widest();
     OversampledClipper clipper;
     // Only a plug-in's host may switch it to offline rendering after setting
     // up its latency compensation; the standalone app and the renderer know

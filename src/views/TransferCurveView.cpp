@@ -1,7 +1,7 @@
 #include "views/TransferCurveView.h"
 
-#include "engine/ClipCurves.h"
-#include "engine/TarveloParameters.h"
+#include "engine/dsp/ClipCurves.h"
+#include "engine/params/TarveloParameters.h"
 #include "shared/Palette.h"
 #include "views/PanelFrame.h"
 

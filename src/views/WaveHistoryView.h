@@ -5,7 +5,7 @@
 #include <deque>
 #include <memory>
 
-#include "engine/HistoryRing.h"
+#include "engine/analysis/HistoryRing.h"
 
 // A scrolling history of input and output peaks, newest at the right edge:
 // the input envelope in red with the output envelope in near-white over it,

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/OversamplerFactory.h"
+#include "engine/oversampling/OversamplerFactory.h"
 
 // The framework's oversampler built with the stages the clip stage's own
 // oversampler gets for the same settings: the reference the tests and the

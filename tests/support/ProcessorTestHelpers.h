@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/OversamplerFactory.h"
+#include "engine/oversampling/OversamplerFactory.h"
 #include "engine/TarveloAudioProcessor.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "tarvelo-cli/StateFile.h"
 
-#include "engine/SavedStateFilter.h"
+#include "engine/params/SavedStateFilter.h"
 
 namespace StateFile
 {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/dsp/VectorBuild.h"
+
+// The inner loops of the linear-phase half-band stages, built once for each
+// vector width (VectorKernels picks one at run time).
+//
+// A half-band filter with 4n + 3 taps has n + 1 distinct non-zero taps either
+// side of its centre (which is 0.5) and zeros between them. Polyphase, the
+// even output of a 2x stage is the symmetric sum below over the input at the
+// lower rate, and the odd output is one delayed input times the centre tap.
+// Every build adds in the same order, without fused multiply-adds, so all of
+// them give the same bits as each other and as the one-sample-at-a-time form
+// `acc += (older + newer) * tap`, taps rising, centre last.
+namespace HalfBandKernels
+{
+// The distinct taps of one filter: taps[j] for j in [0, numTaps) multiplies
+// the inputs 2n + 1 - j and j samples back (n = numTaps - 1).
+struct Taps
+{
+    const float* taps = nullptr;
+    int numTaps = 0;
+    float centre = 0.0f;
+};
+
+// Up: for i in [0, count), with x[i - 2n - 1 .. i] readable,
+//   out[2i]     = sum over j of (x[i - 2n - 1 + j] + x[i - j]) * taps[j]
+//   out[2i + 1] = x[i - n] * centre
+using UpFunction = void (*) (const float* x, int count, const Taps& taps, float* out) noexcept;
+
+// Down: for i in [0, count), with even[i - 2n - 1 .. i] and odd[i - n - 1]
+// readable,
+//   out[i] = sum over j of (even[i - 2n - 1 + j] + even[i - j]) * taps[j]
+//            + odd[i - n - 1] * centre
+using DownFunction = void (*) (const float* even, const float* odd, int count, const Taps& taps, float* out) noexcept;
+
+// The build for width; nullptr where this compiler makes none.
+UpFunction upFor (VectorWidth width) noexcept;
+DownFunction downFor (VectorWidth width) noexcept;
+} // namespace HalfBandKernels

@@ -1,0 +1,116 @@
+#include "engine/oversampling/HalfBandFirStage.h"
+
+#include <cstring>
+
+HalfBandFirStage::HalfBandFirStage() : kernels (VectorKernels::widest()) {}
+
+bool HalfBandFirStage::design (float transitionWidth, float stopbandDb, float gain, Filter& filter) noexcept
+{
+    HalfBandFirDesign::Coefficients coefficients;
+
+    if (! HalfBandFirDesign::design (transitionWidth, stopbandDb, coefficients))
+        return false;
+
+    const auto* raw = coefficients.values.data();
+    const auto order = coefficients.count - 1;
+    const auto centreIndex = (order + 1) / 2;
+
+    // 4n + 3 taps: the centre at 2n + 1 and the non-zero taps at the even
+    // indices before it (and their mirror images after it).
+    filter.order = order;
+    filter.centre = raw[centreIndex] * gain;
+    filter.numTaps = 0;
+
+    for (int k = 0; k < centreIndex; k += 2)
+        filter.taps[static_cast<size_t> (filter.numTaps++)] = raw[k] * gain;
+
+    return true;
+}
+
+bool HalfBandFirStage::setDesign (const Design& wanted) noexcept
+{
+    Filter newUp, newDown;
+
+    if (! design (wanted.upTransitionWidth, wanted.upStopbandDb, 2.0f, newUp)
+        || ! design (wanted.downTransitionWidth, wanted.downStopbandDb, 1.0f, newDown))
+        return false;
+
+    up = newUp;
+    down = newDown;
+    reset();
+    return true;
+}
+
+void HalfBandFirStage::prepare (int numChannels, int maxInputSamples)
+{
+    const auto channels = juce::jmax (1, numChannels);
+    const auto length = juce::jmax (1, maxInputSamples);
+    upLine.setSize (channels, maxHistory + length);
+    evenLine.setSize (channels, maxHistory + length);
+    oddLine.setSize (channels, maxTaps + length);
+
+    // Written through once here, so that no page of them is first touched
+    // while audio plays.
+    for (auto* line : { &upLine, &evenLine, &oddLine })
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::clear (line->getWritePointer (channel), line->getNumSamples());
+}
+
+void HalfBandFirStage::reset() noexcept
+{
+    // Only the history is memory: the block after it is written before it
+    // is read.
+    const auto clearHistory = [] (juce::AudioBuffer<float>& line, int history) {
+        for (int channel = 0; channel < line.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::clear (line.getWritePointer (channel), juce::jlimit (0, line.getNumSamples(), history));
+    };
+
+    clearHistory (upLine, up.history());
+    clearHistory (evenLine, down.history());
+    clearHistory (oddLine, down.numTaps);
+}
+
+void HalfBandFirStage::processUp (const float* const* input, float* const* upsampled, int channels,
+                                  int numSamples) noexcept
+{
+    const auto history = up.history();
+    const auto taps = up.view();
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto* line = upLine.getWritePointer (channel);
+        std::memcpy (line + history, input[channel], sizeof (float) * static_cast<size_t> (numSamples));
+        kernels.halfBandUp (line + history, numSamples, taps, upsampled[channel]);
+        std::memmove (line, line + numSamples, sizeof (float) * static_cast<size_t> (history));
+    }
+}
+
+void HalfBandFirStage::processDown (const float* const* upsampled, float* const* output, int channels,
+                                    int numSamples) noexcept
+{
+    const auto evenHistory = down.history();
+    const auto oddHistory = down.numTaps;
+    const auto taps = down.view();
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const auto* source = upsampled[channel];
+        auto* even = evenLine.getWritePointer (channel);
+        auto* odd = oddLine.getWritePointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            even[evenHistory + i] = source[2 * i];
+            odd[oddHistory + i] = source[2 * i + 1];
+        }
+
+        kernels.halfBandDown (even + evenHistory, odd + oddHistory, numSamples, taps, output[channel]);
+        std::memmove (even, even + numSamples, sizeof (float) * static_cast<size_t> (evenHistory));
+        std::memmove (odd, odd + numSamples, sizeof (float) * static_cast<size_t> (oddHistory));
+    }
+}
+
+float HalfBandFirStage::getLatencyInSamples() const noexcept
+{
+    return static_cast<float> (up.order + down.order) * 0.5f;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+
+#include "engine/dsp/AlignmentDelay.h"
+#include "engine/dsp/BlockStatistics.h"
+#include "engine/dsp/ClipStage.h"
+#include "engine/dsp/VectorKernels.h"
+#include "engine/oversampling/HalfBandOversampler.h"
+#include "engine/oversampling/OversamplingChoice.h"
+#include "engine/oversampling/RecentInput.h"
+#include "engine/oversampling/SilenceGate.h"
+
+// The clip stage inside its oversampler: the cascade of half-band filters,
+// rebuilt whole when its factor or filter settings change, the delay that
+// can top the cascade's latency up to a larger one, and the silence gate that
+// knows whether those still hold audio.
+class OversampledClipper
+{
+public:
+    // Room for numChannels channels and any oversampling choice. Blocks of
+    // up to maximumBlockSize base-rate samples, at most longestSlice, go
+    // through whole; longer ones in slices. The slices bound the
+    // oversampler's buffers whatever block size the host asks for (65536
+    // samples at x64 would take 160 MB), and the output does not depend on
+    // where a block is cut. Allocates, and forgets what went in before.
+    void prepare (int maximumBlockSize, int numChannels);
+    static constexpr int longestSlice = 4096;
+
+    // New filters for choice, with no memory, and no added delay, in the room
+    // prepare made. Allocates nothing. What went in before stays remembered
+    // (see primeWithRecentInput).
+    void build (const OversamplingChoice& choice) noexcept;
+
+    // After build or alignLatencyTo while audio plays: runs the filters and
+    // the added delay over the recent input, with the curve of clip and
+    // nothing measured, so that they hold what they would hold had they been
+    // running on it all along. The output then goes on from where it was,
+    // moved only by a change of latency, with no gap of silence.
+    void primeWithRecentInput (const ClipStage::Settings& clip) noexcept;
+
+    // The processor passed a silent block by without processing it.
+    void skipSilentInput (int numSamples) noexcept { recentInput.pushSilence (numSamples); }
+
+    // Delays the output further so that the whole delay is latencySamples,
+    // or the filters' own where that is larger; the added delay starts
+    // silent. Allocates nothing.
+    void alignLatencyTo (int latencySamples) noexcept;
+
+    // True when the filters were built for choice: same factor, filter
+    // type and steepness, and a cut-off approximately equal.
+    bool isBuiltFor (const OversamplingChoice& choice) const noexcept;
+
+    // Clears the filters' memory.
+    void reset() noexcept;
+
+    // Upsamples channels [0, numChannels) of buffer, clips every oversampled
+    // sample (statistics for channels 0 and 1) and downsamples, in place.
+    void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const ClipStage::Settings& clip,
+                  BlockStatistics& statistics) noexcept;
+
+    // The whole-sample delay hosts should compensate: the filters' and the
+    // added delay.
+    int getLatencySamples() const noexcept;
+
+    // The filters' own whole-sample delay.
+    int getFilterLatencySamples() const noexcept;
+
+    // The filters' whole-sample delay for choice, worked out from their
+    // designs without building them. Allocates nothing.
+    static int filterLatencyFor (const OversamplingChoice& choice) noexcept;
+
+    // The largest filterLatencyFor any choice: x64, the steepest filters,
+    // the highest cut-off. The added delay has room for it.
+    static int largestFilterLatency() noexcept;
+
+    // How often build ran since prepare. Each build clears the filters, so it
+    // should run only when a setting changes.
+    int getNumBuilds() const noexcept { return numBuilds; }
+
+    // What the filters were built for (index -1 before the first build).
+    const OversamplingChoice& getBuiltChoice() const noexcept { return built; }
+    const HalfBandOversampler* getOversampler() const noexcept { return built.index >= 0 ? oversampler.get() : nullptr; }
+
+    SilenceGate& getSilenceGate() noexcept { return silenceGate; }
+    const SilenceGate& getSilenceGate() const noexcept { return silenceGate; }
+
+private:
+    int maximumBlockSize = 512;
+    const VectorKernels* kernels = nullptr;
+    std::unique_ptr<HalfBandOversampler> oversampler;
+    OversamplingChoice built { -1, -1, -1.0f, -1 };
+    int numBuilds = 0;
+    AlignmentDelay alignment;
+    SilenceGate silenceGate;
+
+    RecentInput recentInput;
+    juce::AudioBuffer<float> primingBuffer;
+    bool needsPriming = false;
+
+    void resetSilenceGate() noexcept;
+    void run (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const ClipStage::Settings& clip,
+              BlockStatistics* statistics) noexcept;
+};

@@ -1,0 +1,172 @@
+#include "engine/params/SavedStateFilter.h"
+
+#include "engine/params/SavedStateText.h"
+#include "shared/ParameterIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace SavedStateFilter
+{
+namespace
+{
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier idAttribute { "id" };
+const juce::Identifier valueAttribute { "value" };
+
+juce::ValueTree makeParam (const juce::String& id, const juce::var& value)
+{
+    juce::ValueTree param (paramType);
+    param.setProperty (idAttribute, id, nullptr);
+    param.setProperty (valueAttribute, value, nullptr);
+    return param;
+}
+
+// A decimal number as this processor writes it, whole: an optional sign,
+// digits with an optional fraction, an optional exponent. (The framework's
+// conversion reads "e" or "--5" as 0.)
+bool isPlainNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim().toStdString();
+    std::size_t i = 0, digits = 0;
+    const auto digitsHere = [&trimmed, &i] {
+        std::size_t count = 0;
+
+        for (; i < trimmed.size() && trimmed[i] >= '0' && trimmed[i] <= '9'; ++i)
+            ++count;
+
+        return count;
+    };
+
+    if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-'))
+        ++i;
+
+    digits += digitsHere();
+
+    if (i < trimmed.size() && trimmed[i] == '.')
+    {
+        ++i;
+        digits += digitsHere();
+    }
+
+    if (digits == 0)
+        return false;
+
+    if (i < trimmed.size() && (trimmed[i] == 'e' || trimmed[i] == 'E'))
+    {
+        ++i;
+
+        if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-'))
+            ++i;
+
+        if (digitsHere() == 0)
+            return false;
+    }
+
+    return i == trimmed.size() && std::isfinite (text.getDoubleValue());
+}
+} // namespace
+
+bool hasStateRoot (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state)
+{
+    return root.getTagName() == state.state.getType().toString();
+}
+
+juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state)
+{
+    juce::ValueTree tree (state.state.getType());
+
+    if (root.hasAttribute (StateProperty::uiZoomPct))
+        tree.setProperty (StateProperty::uiZoomPct, root.getStringAttribute (StateProperty::uiZoomPct), nullptr);
+
+    std::set<juce::String> taken;
+    int unknownEntries = 0;
+
+    for (const auto* element : root.getChildWithTagNameIterator (paramType.toString()))
+    {
+        const auto id = element->getStringAttribute (idAttribute);
+        const auto text = element->getStringAttribute (valueAttribute);
+
+        if (id.isEmpty() || ! element->hasAttribute (valueAttribute) || taken.count (id) > 0)
+            continue;
+
+        const auto* parameter = state.getParameter (id);
+
+        // A parameter this build does not know, perhaps from a later version:
+        // kept as it stands so that the next save hands it back, up to a
+        // number no later version will reach.
+        if (parameter == nullptr)
+        {
+            if (unknownEntries == mostUnknownEntries)
+                continue;
+
+            ++unknownEntries;
+            taken.insert (id);
+            tree.appendChild (makeParam (id, text), nullptr);
+            continue;
+        }
+
+        if (! isPlainNumber (text))
+            continue;
+
+        taken.insert (id);
+
+        // The text itself where it is in range, so a state saved here comes
+        // back byte for byte.
+        const auto& range = parameter->getNormalisableRange();
+        const auto value = text.getDoubleValue();
+
+        if (value < range.start)
+            tree.appendChild (makeParam (id, range.start), nullptr);
+        else if (value > range.end)
+            tree.appendChild (makeParam (id, range.end), nullptr);
+        else
+            tree.appendChild (makeParam (id, text), nullptr);
+    }
+
+    // Every parameter the state left out, or gave no usable value, goes back
+    // to its default, as the framework's replaceState leaves it; written out
+    // here, because the framework's tree would otherwise keep an entry with
+    // no value, and the next save would not be a whole state.
+    for (const auto& current : state.state)
+    {
+        const auto id = current.getProperty (idAttribute).toString();
+
+        if (const auto* parameter = state.getParameter (id); parameter != nullptr && taken.count (id) == 0)
+        {
+            taken.insert (id);
+            tree.appendChild (makeParam (id, parameter->convertFrom0to1 (parameter->getDefaultValue())), nullptr);
+        }
+    }
+
+    return tree;
+}
+
+juce::Result checkBinary (const void* data, int sizeInBytes)
+{
+    constexpr int headerSize = 8;
+
+    if (data == nullptr || sizeInBytes <= 0)
+        return juce::Result::fail ("it is empty");
+
+    if (sizeInBytes > largestState)
+        return juce::Result::fail ("it is larger than any saved state (" + juce::String (largestState / 1024) + " KiB)");
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (sizeInBytes <= headerSize || std::memcmp (bytes, "VC2!", 4) != 0)
+        return juce::Result::fail ("it lacks a saved state's header");
+
+    const auto statedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+
+    if (statedLength <= 0)
+        return juce::Result::fail ("its header states no text");
+
+    const auto text = SavedStateText::check (bytes + headerSize,
+                                             static_cast<std::size_t> (juce::jmin (sizeInBytes - headerSize, statedLength)));
+
+    return text.wasOk() ? text : juce::Result::fail ("its XML has " + text.getErrorMessage());
+}
+} // namespace SavedStateFilter

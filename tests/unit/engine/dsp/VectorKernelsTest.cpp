@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "engine/dsp/ClipCurves.h"
+#include "engine/dsp/VectorKernels.h"
+
+#include <cstring>
+#include <limits>
+#include <random>
+
+// The processor runs the widest build of its loops this machine has; each
+// build must give the bits of the others. On a machine with AVX-512 every
+// build runs here.
+TEST (VectorKernels, TheWidestBuildThisMachineRunsIsTheOneInUse)
+{
+    const auto& builds = VectorKernels::available();
+    ASSERT_GE (builds.size(), 2u);
+    EXPECT_EQ (builds.front().width, VectorWidth::scalar);
+    EXPECT_EQ (&VectorKernels::widest(), &builds.back());
+
+    for (size_t i = 1; i < builds.size(); ++i)
+        EXPECT_LT (static_cast<int> (builds[i - 1].width), static_cast<int> (builds[i].width));
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    const auto expected = __builtin_cpu_supports ("avx512f") ? VectorWidth::lanes16
+                          : __builtin_cpu_supports ("avx2")  ? VectorWidth::lanes8
+                                                             : VectorWidth::lanes4;
+    EXPECT_EQ (VectorKernels::widest().width, expected);
+#endif
+}
+
+namespace
+{
+// NaN included.
+template <typename Value>
+bool sameBits (Value a, Value b)
+{
+    return std::memcmp (&a, &b, sizeof (Value)) == 0;
+}
+} // namespace
+
+// Every curve with its statistics and the ceiling, and the level measure,
+// over lengths that end mid-vector and across the 256-sample runs.
+TEST (VectorKernels, EveryClipAndMeasureBuildGivesTheSameBits)
+{
+    const auto& builds = VectorKernels::available();
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> uniform (-3.0f, 3.0f);
+    std::vector<float> input (1031);
+
+    for (auto& x : input)
+        x = uniform (random);
+
+    input[5] = std::numeric_limits<float>::quiet_NaN();
+    input[6] = -0.0f;
+    input[300] = 1.0e30f;
+
+    for (const int mode : { ClipCurves::softClipClassic, ClipCurves::softClipPro, ClipCurves::hardClip })
+        for (const bool ceilingOn : { false, true })
+            for (const int count : { 0, 1, 7, 8, 9, 255, 256, 257, 1031 })
+            {
+                ClipStage::Settings settings;
+                settings.mode = mode;
+                settings.clipGain = 0.7f;
+                settings.saturatorPercent = 40.0f;
+                settings.ceilingOn = ceilingOn;
+                settings.ceilingGain = 0.6f;
+
+                std::vector<float> expected (input.begin(), input.begin() + count);
+                ClipStatistics expectedStatistics;
+                builds.front().clip (expected.data(), count, settings, &expectedStatistics);
+                LevelStatistics expectedLevels;
+                builds.front().measure (input.data(), count, expectedLevels);
+
+                for (const auto& build : builds)
+                {
+                    SCOPED_TRACE (testing::Message() << build.name << ", mode " << mode << ", ceiling " << ceilingOn << ", " << count << " samples");
+                    std::vector<float> clipped (input.begin(), input.begin() + count);
+                    ClipStatistics statistics;
+                    build.clip (clipped.data(), count, settings, &statistics);
+                    ASSERT_EQ (0, std::memcmp (clipped.data(), expected.data(), sizeof (float) * static_cast<size_t> (count)));
+                    EXPECT_TRUE (sameBits (statistics.levels.peak, expectedStatistics.levels.peak));
+                    EXPECT_TRUE (sameBits (statistics.levels.sumOfSquares, expectedStatistics.levels.sumOfSquares));
+                    EXPECT_EQ (statistics.sampleCount, expectedStatistics.sampleCount);
+
+                    LevelStatistics levels;
+                    build.measure (input.data(), count, levels);
+                    EXPECT_TRUE (sameBits (levels.peak, expectedLevels.peak));
+                    EXPECT_TRUE (sameBits (levels.sumOfSquares, expectedLevels.sumOfSquares));
+                }
+            }
+}
+
+// Each vector build the processor runs adds in the same order as the
+// one-sample-at-a-time build, so all give the same bits, whatever the number
+// of taps and however the block splits into whole vectors.
+TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
+{
+    const auto& builds = VectorKernels::available();
+
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+
+    for (const int numTaps : { 1, 2, 7, 30 })
+        for (const int count : { 1, 3, 16, 63, 64, 65, 200 })
+        {
+            const auto n = numTaps - 1;
+            std::vector<float> taps (static_cast<size_t> (numTaps)), even (static_cast<size_t> (count + 2 * n + 1)),
+                odd (static_cast<size_t> (count + n + 1));
+
+            for (auto* values : { &taps, &even, &odd })
+                for (auto& value : *values)
+                    value = uniform (random);
+
+            const HalfBandKernels::Taps filter { taps.data(), numTaps, 0.5f };
+            std::vector<float> expectedUp (2 * static_cast<size_t> (count)), expectedDown (static_cast<size_t> (count));
+            builds.front().halfBandUp (even.data() + 2 * n + 1, count, filter, expectedUp.data());
+            builds.front().halfBandDown (even.data() + 2 * n + 1, odd.data() + n + 1, count, filter, expectedDown.data());
+
+            // The plain form, written out once.
+            for (int i = 0; i < count; ++i)
+            {
+                const auto* x = even.data() + 2 * n + 1 + i;
+                auto sum = 0.0f;
+
+                for (int j = 0; j <= n; ++j)
+                    sum += (x[j - 2 * n - 1] + x[-j]) * taps[static_cast<size_t> (j)];
+
+                ASSERT_EQ (expectedUp[2 * static_cast<size_t> (i)], sum);
+                ASSERT_EQ (expectedUp[2 * static_cast<size_t> (i) + 1], x[-n] * 0.5f);
+                ASSERT_EQ (expectedDown[static_cast<size_t> (i)], sum + odd[static_cast<size_t> (i)] * 0.5f);
+            }
+
+            for (const auto& build : builds)
+            {
+                SCOPED_TRACE (testing::Message() << build.name << ", " << numTaps << " taps, " << count << " outputs");
+                std::vector<float> up (expectedUp.size()), down (expectedDown.size());
+                build.halfBandUp (even.data() + 2 * n + 1, count, filter, up.data());
+                build.halfBandDown (even.data() + 2 * n + 1, odd.data() + n + 1, count, filter, down.data());
+                EXPECT_EQ (up, expectedUp);
+                EXPECT_EQ (down, expectedDown);
+            }
+        }
+}
