@@ -30,9 +30,7 @@ int distinctTaps (float transitionWidth, float stopbandDb)
 // pairs and the centre tap per output sample, and stage k runs 2^k times.
 double multiplyAddsPerStereoFrame()
 {
-    OversamplerFactory::Settings settings;
-    settings.stages = defaultStages;
-    const auto cascade = OversamplerFactory::cascadeFor (settings);
+    const auto cascade = OversamplerFactory::cascadeFor ({ static_cast<OversamplingFactor> (defaultStages) });
     double perChannel = 0.0;
 
     for (int k = 0; k < cascade.numStages; ++k)

@@ -43,8 +43,8 @@ void processBlockAgainstRoundTrip (benchmark::State& state, int oversamplingInde
                                              { ParamID::filterType, static_cast<float> (filterType) },
                                              { ParamID::mode, static_cast<float> (mode) } });
     OversamplerFactory::Settings settings;
-    settings.stages = oversamplingIndex;
-    settings.filterType = filterType;
+    settings.factor = static_cast<OversamplingFactor> (oversamplingIndex);
+    settings.filterType = static_cast<FilterType> (filterType);
     auto framework = FrameworkOversampler::create (2, settings);
     auto own = OversamplerFactory::create (2, settings);
 
@@ -103,7 +103,7 @@ void clipStage (benchmark::State& state, int mode, bool withStatistics)
         input[i] = 1.5f * source.getSample (0, static_cast<int> (i % BenchProcessor::blockSize));
 
     ClipStage::Settings settings;
-    settings.mode = mode;
+    settings.mode = static_cast<ClipMode> (mode);
     settings.clipGain = 0.7f;
     settings.saturatorPercent = 25.0f;
     settings.ceilingOn = true;

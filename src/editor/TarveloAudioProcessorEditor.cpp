@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr int linearPhaseIndex = 0;
 
 // Widths in the layout's side columns: a level meter, and the two faders
 // beside it.
@@ -303,7 +302,7 @@ void TarveloAudioProcessorEditor::layoutHistoryAndAssistant (juce::Rectangle<int
 // filter orders for the minimum-phase ones.
 void TarveloAudioProcessorEditor::updateSteepnessCaption()
 {
-    filterSteepness.caption.setText (filterType.box.getSelectedItemIndex() == linearPhaseIndex
+    filterSteepness.caption.setText (filterType.box.getSelectedItemIndex() == static_cast<int> (FilterType::linearPhase)
                                          ? "Kernel Size"
                                          : "Filter Order",
                                      juce::dontSendNotification);

@@ -85,7 +85,7 @@ void TransferCurveView::paint (juce::Graphics& g)
     const auto clipLevelDb = parameters.clipLevel.get();
     const auto clipGain = juce::Decibels::decibelsToGain (clipLevelDb);
     const auto saturator = parameters.saturator.get();
-    const auto mode = parameters.mode.getIndex();
+    const auto mode = parameters.clipMode();
     const auto ceilingOn = parameters.ceilingOn.get();
     const auto ceilingGain = juce::Decibels::decibelsToGain (parameters.ceilingLevel.get());
 

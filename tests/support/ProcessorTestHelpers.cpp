@@ -74,13 +74,14 @@ juce::AudioBuffer<float> constantBlock (int numChannels, int numSamples, float v
     return buffer;
 }
 
+OversamplingChoice oversampling (int stages, int filterType, int steepness, float cutoffPercent)
+{
+    return { static_cast<OversamplingFactor> (stages), static_cast<FilterType> (filterType), cutoffPercent,
+             static_cast<FilterSteepness> (steepness) };
+}
+
 int expectedLatency (int stages, int filterType, int steepness, float cutoffPercent)
 {
-    OversamplerFactory::Settings settings;
-    settings.stages = stages;
-    settings.filterType = filterType;
-    settings.steepness = steepness;
-    settings.cutoffPercent = cutoffPercent;
-    return OversamplerFactory::latencyInSamples (*OversamplerFactory::create (2, settings));
+    return OversamplerFactory::latencyInSamples (*OversamplerFactory::create (2, oversampling (stages, filterType, steepness, cutoffPercent)));
 }
 } // namespace ProcessorTest

@@ -50,6 +50,9 @@ public:
     ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
 };
 
+// Oversampling settings from the indices the tests loop over.
+OversamplingChoice oversampling (int stages, int filterType, int steepness = 1, float cutoffPercent = 100.0f);
+
 // The latency the processor should report for a cascade built this way.
 int expectedLatency (int stages, int filterType, int steepness, float cutoffPercent = 100.0f);
 } // namespace ProcessorTest

@@ -12,10 +12,10 @@ struct TarveloProcessorProbe
     int blockSize() const { return processor.getBlockSize(); }
     int samplesPerFrame() const { return processor.getAnalysisFeed().getSamplesPerFrame(); }
     int frameSampleCount() const { return processor.getAnalysisFeed().getFrameSampleCount(); }
-    int builtOversamplingIndex() const { return processor.getClipper().getBuiltChoice().index; }
-    int builtFilterType() const { return processor.getClipper().getBuiltChoice().filterType; }
+    int builtOversamplingIndex() const { return processor.getClipper().getBuiltChoice().numStages(); }
+    int builtFilterType() const { return static_cast<int> (processor.getClipper().getBuiltChoice().filterType); }
     float builtFilterCutoff() const { return processor.getClipper().getBuiltChoice().filterCutoff; }
-    int builtFilterSteepness() const { return processor.getClipper().getBuiltChoice().filterSteepness; }
+    int builtFilterSteepness() const { return static_cast<int> (processor.getClipper().getBuiltChoice().filterSteepness); }
     const HalfBandOversampler* oversampler() const { return processor.getClipper().getOversampler(); }
     int builds() const { return processor.getClipper().getNumBuilds(); }
     float learnedPeak() const { return processor.getAssistant().getLearnedPeak(); }

@@ -38,7 +38,7 @@ void Renderer::describeSettings (RenderReport& report) const
     report.realtime = options.realtime;
     report.blockSize = options.blockSize;
     report.oversampling = oversampling.getCurrentValueAsText();
-    report.oversamplingFactor = 1 << oversampling.getIndex();
+    report.oversamplingFactor = 1 << static_cast<int> (parameters.oversamplingFactor (! options.realtime));
     report.filterType = parameters.filterType.getCurrentValueAsText();
     report.filterSteepness = parameters.filterSteepness.getCurrentValueAsText();
     report.filterCutoffPercent = parameters.filterCutoff.get();

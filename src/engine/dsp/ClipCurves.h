@@ -2,6 +2,7 @@
 
 #include "engine/dsp/FastTanh.h"
 #include "engine/dsp/VectorBuild.h"
+#include "shared/ParameterChoices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +13,6 @@
 // vectorises.
 namespace ClipCurves
 {
-enum Mode
-{
-    softClipClassic = 0,
-    softClipPro = 1,
-    hardClip = 2
-};
-
 // What the soft modes give at a clip gain too small to divide by.
 struct SilentCurve
 {
@@ -76,22 +70,22 @@ struct ProCurve
 // below; any unknown mode is Soft Clip Classic. Inlined, so a caller's loop
 // over the curve is built for the caller's vector unit.
 template <typename Use>
-TARVELO_FORCE_INLINE auto withCurve (int mode, float clipGain, float saturatorPercent, Use&& use) noexcept
+TARVELO_FORCE_INLINE auto withCurve (ClipMode mode, float clipGain, float saturatorPercent, Use&& use) noexcept
 {
-    if (mode == hardClip)
+    if (mode == ClipMode::hardClip)
         return use (HardCurve { clipGain });
 
     if (clipGain <= 1.0e-6f)
         return use (SilentCurve {});
 
-    if (mode == softClipPro)
+    if (mode == ClipMode::softClipPro)
         return use (ProCurve { clipGain, saturatorPercent });
 
     return use (ClassicCurve { clipGain });
 }
 
 // One sample through the curve selected by mode. clipGain is linear.
-inline float clipSample (float x, int mode, float clipGain, float saturatorPercent) noexcept
+inline float clipSample (float x, ClipMode mode, float clipGain, float saturatorPercent) noexcept
 {
     return withCurve (mode, clipGain, saturatorPercent, [x] (const auto& curve) { return curve (x); });
 }

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/BlockStatistics.h"
 #include "engine/dsp/VectorBuild.h"
+#include "shared/ParameterChoices.h"
 
 // The clip stage's block path: the curve, the clip-stage statistics and the
 // ceiling clamp in one pass over a run of (oversampled) samples. The curves
@@ -11,8 +12,8 @@ namespace ClipStage
 {
 struct Settings
 {
-    int mode = 0;          // ClipCurves::Mode; anything else is Classic
-    float clipGain = 1.0f; // linear
+    ClipMode mode = ClipMode::softClipClassic; // anything out of range is Classic
+    float clipGain = 1.0f;                     // linear
     float saturatorPercent = 0.0f;
     bool ceilingOn = false;
     float ceilingGain = 1.0f; // linear

@@ -28,7 +28,7 @@ public:
 private:
     struct Mode
     {
-        OversamplingChoice choice { -1, -1, -1.0f, -1 };
+        OversamplingChoice choice = OversamplingChoice::none();
         int latency = 0;
     };
 

@@ -12,7 +12,7 @@ void OversampledClipper::prepare (int newMaximumBlockSize, int numChannels)
 
     oversampler = std::make_unique<HalfBandOversampler> (numChannels);
     oversampler->initProcessing (static_cast<size_t> (maximumBlockSize));
-    built = { -1, -1, -1.0f, -1 };
+    built = OversamplingChoice::none();
     numBuilds = 0;
     alignment.prepare (numChannels, largestFilterLatency());
     recentInput.prepare (numChannels);
@@ -21,29 +21,16 @@ void OversampledClipper::prepare (int newMaximumBlockSize, int numChannels)
     needsPriming = false;
 }
 
-namespace
-{
-OversamplerFactory::Settings settingsFor (const OversamplingChoice& choice) noexcept
-{
-    OversamplerFactory::Settings settings;
-    settings.stages = juce::jlimit (0, OversamplerFactory::maxStages, choice.index);
-    settings.filterType = choice.filterType;
-    settings.cutoffPercent = choice.filterCutoff;
-    settings.steepness = juce::jlimit (0, 2, choice.filterSteepness);
-    return settings;
-}
-} // namespace
-
 void OversampledClipper::build (const OversamplingChoice& choice) noexcept
 {
     if (oversampler == nullptr)
         return;
 
-    const auto settings = settingsFor (choice);
-    [[maybe_unused]] const auto configured = oversampler->configure (OversamplerFactory::cascadeFor (settings));
+    const auto wanted = choice.clamped();
+    [[maybe_unused]] const auto configured = oversampler->configure (OversamplerFactory::cascadeFor (wanted));
     jassert (configured);
 
-    built = { settings.stages, settings.filterType, settings.cutoffPercent, settings.steepness };
+    built = wanted;
     ++numBuilds;
     alignment.setDelay (0);
     resetSilenceGate();
@@ -68,7 +55,7 @@ void OversampledClipper::primeWithRecentInput (const ClipStage::Settings& clip) 
     const auto numChannels = juce::jmin (oversampler->getNumChannels(), primingBuffer.getNumChannels());
     recentInput.copyTo (primingBuffer, numChannels);
 
-    if (built.index > 0)
+    if (built.numStages() > 0)
         oversampler->reset();
 
     alignment.reset();
@@ -87,7 +74,7 @@ void OversampledClipper::reset() noexcept
         return;
 
     // "x1" has no stage, so there is no filter state to clear.
-    if (built.index > 0)
+    if (built.numStages() > 0)
         oversampler->reset();
 
     alignment.reset();
@@ -112,7 +99,7 @@ int OversampledClipper::getFilterLatencySamples() const noexcept
 
 int OversampledClipper::filterLatencyFor (const OversamplingChoice& choice) noexcept
 {
-    return juce::roundToInt (OversamplerFactory::latencyFor (settingsFor (choice)));
+    return juce::roundToInt (OversamplerFactory::latencyFor (choice));
 }
 
 int OversampledClipper::largestFilterLatency() noexcept
@@ -122,8 +109,8 @@ int OversampledClipper::largestFilterLatency() noexcept
     // but both are asked.
     auto largest = 0;
 
-    for (const auto filterType : { 0, 1 })
-        largest = juce::jmax (largest, filterLatencyFor ({ OversamplerFactory::maxStages, filterType, 100.0f, 2 }));
+    for (const auto filterType : { FilterType::linearPhase, FilterType::minimumPhase })
+        largest = juce::jmax (largest, filterLatencyFor ({ OversamplingFactor::x64, filterType, 100.0f, FilterSteepness::steep }));
 
     return largest;
 }
@@ -158,7 +145,7 @@ void OversampledClipper::run (juce::AudioBuffer<float>& buffer, int numChannels,
                                             static_cast<size_t> (juce::jmin (maximumBlockSize, numSamples - start)));
 
         // "x1" has no stages: the curve runs at the base rate.
-        if (built.index == 0)
+        if (built.numStages() == 0)
         {
             clipBlock (slice);
             continue;

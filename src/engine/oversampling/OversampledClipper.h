@@ -80,9 +80,9 @@ public:
     // should run only when a setting changes.
     int getNumBuilds() const noexcept { return numBuilds; }
 
-    // What the filters were built for (index -1 before the first build).
+    // What the filters were built for (none() before the first build).
     const OversamplingChoice& getBuiltChoice() const noexcept { return built; }
-    const HalfBandOversampler* getOversampler() const noexcept { return built.index >= 0 ? oversampler.get() : nullptr; }
+    const HalfBandOversampler* getOversampler() const noexcept { return built.numStages() >= 0 ? oversampler.get() : nullptr; }
 
     SilenceGate& getSilenceGate() noexcept { return silenceGate; }
     const SilenceGate& getSilenceGate() const noexcept { return silenceGate; }
@@ -91,7 +91,7 @@ private:
     int maximumBlockSize = 512;
     const VectorKernels* kernels = nullptr;
     std::unique_ptr<HalfBandOversampler> oversampler;
-    OversamplingChoice built { -1, -1, -1.0f, -1 };
+    OversamplingChoice built = OversamplingChoice::none();
     int numBuilds = 0;
     AlignmentDelay alignment;
     SilenceGate silenceGate;

@@ -29,13 +29,14 @@ float equirippleStopbandDb (float transitionWidth, float stopbandDb) noexcept
 
 Cascade cascadeFor (const Settings& settings) noexcept
 {
+    const auto wanted = settings.clamped();
     Cascade cascade;
-    cascade.numStages = juce::jlimit (0, maxStages, settings.stages);
-    cascade.minimumPhase = settings.filterType != 0;
+    cascade.numStages = wanted.numStages();
+    cascade.minimumPhase = wanted.filterType != FilterType::linearPhase;
 
-    const auto steepness = juce::jlimit (0, 2, settings.steepness);
-    const auto upWidth = upTransitionWidth (settings.cutoffPercent);
-    const auto downWidth = downTransitionWidth (settings.cutoffPercent);
+    const auto steepness = static_cast<size_t> (wanted.filterSteepness);
+    const auto upWidth = upTransitionWidth (wanted.filterCutoff);
+    const auto downWidth = downTransitionWidth (wanted.filterCutoff);
 
     for (int i = 0; i < cascade.numStages; ++i)
     {

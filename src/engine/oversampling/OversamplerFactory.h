@@ -6,18 +6,15 @@
 #include <memory>
 
 #include "engine/oversampling/HalfBandOversampler.h"
+#include "engine/oversampling/OversamplingChoice.h"
 
 // Builds the cascade of 2x half-band stages the clip stage runs inside.
 // Kept apart from the processor so the configuration can be checked directly.
 namespace OversamplerFactory
 {
-struct Settings
-{
-    int stages = 4;     // number of 2x stages, 0 to 6
-    int filterType = 0; // 0 linear-phase FIR, anything else minimum-phase IIR
-    float cutoffPercent = 100.0f;
-    int steepness = 1; // 0 Draft, 1 Normal, 2 Steep
-};
+// The factor (clamped to x1 to x64), filter family, cut-off and steepness
+// (clamped to Draft to Steep).
+using Settings = OversamplingChoice;
 
 inline constexpr int maxStages = HalfBandOversampler::maxStages;
 
@@ -36,11 +33,10 @@ float equirippleStopbandDb (float transitionWidth, float stopbandDb) noexcept;
 
 using Cascade = HalfBandOversampler::Cascade;
 
-// The stages settings ask for. Stage counts and steepness are clamped to
-// their ranges.
+// The stages settings ask for.
 Cascade cascadeFor (const Settings& settings) noexcept;
 
-// An oversampler with exactly settings.stages stages (none for x1), not yet
+// An oversampler with settings' stages (none for x1), not yet
 // prepared. Allocates; the clip stage's own is made once and configured
 // with cascadeFor.
 std::unique_ptr<HalfBandOversampler> create (int numChannels, const Settings& settings);

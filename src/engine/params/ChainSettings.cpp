@@ -11,7 +11,7 @@ ChainSettings ChainSettings::read (const TarveloParameters& parameters) noexcept
     settings.outputGain = gain (parameters.outputGain.get());
     settings.clip.clipGain = gain (parameters.clipLevel.get());
     settings.clip.saturatorPercent = parameters.saturator.get();
-    settings.clip.mode = parameters.mode.getIndex();
+    settings.clip.mode = parameters.clipMode();
     settings.clip.ceilingOn = parameters.ceilingOn.get();
     settings.ceilingDb = parameters.ceilingLevel.get();
     settings.clip.ceilingGain = gain (settings.ceilingDb);

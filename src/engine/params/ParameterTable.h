@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 // Every parameter the host sees, in the order it sees them: the one place
 // their names, ranges, steps, defaults, units and choices are written.
@@ -68,4 +69,14 @@ inline constexpr std::array<ParameterDefinition, 16> all {
     toggle (ParamID::waveHalf, "Half View", false),
     toggle (ParamID::waveFast, "Fast Scroll", false),
 };
+// The row of the table with identifier id (all.size() when there is none),
+// worked out while compiling.
+constexpr std::size_t indexOf (std::string_view id)
+{
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (id == all[i].id)
+            return i;
+
+    return all.size();
+}
 } // namespace ParameterTable

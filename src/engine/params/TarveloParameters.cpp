@@ -1,22 +1,17 @@
 #include "engine/params/TarveloParameters.h"
 
-#include <cstring>
-
 namespace
 {
 using Created = std::array<juce::RangedAudioParameter*, ParameterTable::all.size()>;
 
-template <typename Parameter>
-Parameter& find (const Created& created, const char* id)
+// The parameter made from row index of the table, of the kind the row says.
+template <typename Parameter, size_t index>
+Parameter& at (const Created& created)
 {
-    for (size_t i = 0; i < ParameterTable::all.size(); ++i)
-        if (std::strcmp (ParameterTable::all[i].id, id) == 0)
-            if (auto* typed = dynamic_cast<Parameter*> (created[i]))
-                return *typed;
-
-    // Every reference names a row of the table with its kind.
-    jassertfalse;
-    std::abort();
+    static_assert (index < ParameterTable::all.size(), "every reference names a row of the table");
+    auto* typed = dynamic_cast<Parameter*> (created[index]);
+    jassert (typed != nullptr);
+    return *typed;
 }
 } // namespace
 
@@ -67,21 +62,21 @@ TarveloParameters::Created TarveloParameters::addAll (Layout& layout)
 TarveloParameters::TarveloParameters (Layout& layout) : TarveloParameters (addAll (layout)) {}
 
 TarveloParameters::TarveloParameters (const Created& created)
-    : inputGain (find<juce::AudioParameterFloat> (created, ParamID::inputGain)),
-      clipLevel (find<juce::AudioParameterFloat> (created, ParamID::clipLevel)),
-      mode (find<juce::AudioParameterChoice> (created, ParamID::mode)),
-      saturator (find<juce::AudioParameterFloat> (created, ParamID::saturator)),
-      ceilingOn (find<juce::AudioParameterBool> (created, ParamID::ceilingOn)),
-      ceilingLevel (find<juce::AudioParameterFloat> (created, ParamID::ceilingLevel)),
-      outputGain (find<juce::AudioParameterFloat> (created, ParamID::outputGain)),
-      oversamplingRT (find<juce::AudioParameterChoice> (created, ParamID::oversamplingRT)),
-      oversamplingOffline (find<juce::AudioParameterChoice> (created, ParamID::oversamplingOffline)),
-      filterType (find<juce::AudioParameterChoice> (created, ParamID::filterType)),
-      filterCutoff (find<juce::AudioParameterFloat> (created, ParamID::filterCutoff)),
-      filterSteepness (find<juce::AudioParameterChoice> (created, ParamID::filterSteepness)),
-      silenceBypass (find<juce::AudioParameterBool> (created, ParamID::silenceBypass)),
-      assistant (find<juce::AudioParameterBool> (created, ParamID::assistant)),
-      waveHalf (find<juce::AudioParameterBool> (created, ParamID::waveHalf)),
-      waveFast (find<juce::AudioParameterBool> (created, ParamID::waveFast))
+    : inputGain (at<juce::AudioParameterFloat, ParameterTable::indexOf (ParamID::inputGain)> (created)),
+      clipLevel (at<juce::AudioParameterFloat, ParameterTable::indexOf (ParamID::clipLevel)> (created)),
+      mode (at<juce::AudioParameterChoice, ParameterTable::indexOf (ParamID::mode)> (created)),
+      saturator (at<juce::AudioParameterFloat, ParameterTable::indexOf (ParamID::saturator)> (created)),
+      ceilingOn (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::ceilingOn)> (created)),
+      ceilingLevel (at<juce::AudioParameterFloat, ParameterTable::indexOf (ParamID::ceilingLevel)> (created)),
+      outputGain (at<juce::AudioParameterFloat, ParameterTable::indexOf (ParamID::outputGain)> (created)),
+      oversamplingRT (at<juce::AudioParameterChoice, ParameterTable::indexOf (ParamID::oversamplingRT)> (created)),
+      oversamplingOffline (at<juce::AudioParameterChoice, ParameterTable::indexOf (ParamID::oversamplingOffline)> (created)),
+      filterType (at<juce::AudioParameterChoice, ParameterTable::indexOf (ParamID::filterType)> (created)),
+      filterCutoff (at<juce::AudioParameterFloat, ParameterTable::indexOf (ParamID::filterCutoff)> (created)),
+      filterSteepness (at<juce::AudioParameterChoice, ParameterTable::indexOf (ParamID::filterSteepness)> (created)),
+      silenceBypass (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::silenceBypass)> (created)),
+      assistant (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::assistant)> (created)),
+      waveHalf (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::waveHalf)> (created)),
+      waveFast (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::waveFast)> (created))
 {
 }

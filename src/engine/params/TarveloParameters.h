@@ -20,12 +20,6 @@ struct TarveloParameters
     // The framework's parameter object for one row of the table.
     static std::unique_ptr<juce::RangedAudioParameter> create (const ParameterDefinition& definition);
 
-    template <typename Enum>
-    static Enum choiceOf (const juce::AudioParameterChoice& parameter) noexcept
-    {
-        return static_cast<Enum> (parameter.getIndex());
-    }
-
     juce::AudioParameterFloat& inputGain;
     juce::AudioParameterFloat& clipLevel;
     juce::AudioParameterChoice& mode;
@@ -42,6 +36,15 @@ struct TarveloParameters
     juce::AudioParameterBool& assistant;
     juce::AudioParameterBool& waveHalf;
     juce::AudioParameterBool& waveFast;
+
+    // The choices as their enums.
+    ClipMode clipMode() const noexcept { return static_cast<ClipMode> (mode.getIndex()); }
+    OversamplingFactor oversamplingFactor (bool nonRealtime) const noexcept
+    {
+        return static_cast<OversamplingFactor> ((nonRealtime ? oversamplingOffline : oversamplingRT).getIndex());
+    }
+    FilterType filterFamily() const noexcept { return static_cast<FilterType> (filterType.getIndex()); }
+    FilterSteepness steepness() const noexcept { return static_cast<FilterSteepness> (filterSteepness.getIndex()); }
 
 private:
     using Created = std::array<juce::RangedAudioParameter*, ParameterTable::all.size()>;

@@ -2,6 +2,7 @@
 #include "engine/oversampling/OversamplerFactory.h"
 #include "engine/TarveloAudioProcessor.h"
 #include "support/AudioFileFixtures.h"
+#include "support/ProcessorTestHelpers.h"
 #include "support/TestSignals.h"
 #include "tarvelo-cli/DemoSignal.h"
 #include "tarvelo-cli/IntegerWavWriter.h"
@@ -87,7 +88,7 @@ TEST_F (CliRender, AtX1TheFileIsThePlainChainSampleForSample)
         const auto clipGain = juce::Decibels::decibelsToGain (parameters.clipLevel.get());
         const auto ceilingGain = juce::Decibels::decibelsToGain (parameters.ceilingLevel.get());
         const auto outputGain = juce::Decibels::decibelsToGain (parameters.outputGain.get());
-        const auto mode = parameters.mode.getIndex();
+        const auto mode = parameters.clipMode();
         const auto saturator = parameters.saturator.get();
         const auto ceilingOn = parameters.ceilingOn.get();
 
@@ -140,7 +141,7 @@ TEST_F (CliRender, OutputIsAlignedWithTheInputAtEveryFactor)
             EXPECT_EQ (report.oversampling, factor);
 
             const auto lag = bestLag (input, output.samples, 16);
-            const auto exactLatency = OversamplerFactory::create (1, { stages, filterType, 100.0f, 1 })->getLatencyInSamples();
+            const auto exactLatency = OversamplerFactory::create (1, ProcessorTest::oversampling (stages, filterType))->getLatencyInSamples();
             const auto halfSampleLatency = std::abs (exactLatency - std::floor (exactLatency) - 0.5f) < 1.0e-3f;
 
             // A linear-phase cascade delays by exactly its fractional latency,

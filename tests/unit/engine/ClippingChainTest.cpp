@@ -75,7 +75,7 @@ TEST (ClippingChain, AtX1TheOutputIsThePerSampleChain)
 
                 for (int channel = 0; channel < 2; ++channel)
                 {
-                    auto y = ClipCurves::clipSample (buffer.getSample (channel, i) * gIn, mode, c, saturator);
+                    auto y = ClipCurves::clipSample (buffer.getSample (channel, i) * gIn, static_cast<ClipMode> (mode), c, saturator);
 
                     if (ceilingOn)
                         y = ClipCurves::applyCeiling (y, ceiling);

@@ -34,9 +34,9 @@ struct TransferCurveViewTest : ::testing::Test
 
     void set (const char* id, float value) { ProcessorTest::set (processor, id, value); }
 
-    void setClip (int mode, float clipDb, float saturator, bool ceilingOn, float ceilingDb)
+    void setClip (ClipMode mode, float clipDb, float saturator, bool ceilingOn, float ceilingDb)
     {
-        set (ParamID::mode, (float) mode);
+        set (ParamID::mode, static_cast<float> (mode));
         set (ParamID::clipLevel, clipDb);
         set (ParamID::saturator, saturator);
         set (ParamID::ceilingOn, ceilingOn ? 1.0f : 0.0f);
@@ -60,7 +60,7 @@ float dB (float gain)
 struct CurveCase
 {
     const char* name;
-    int mode;
+    ClipMode mode;
     float clipDb, saturator;
     bool ceilingOn;
     float ceilingDb;
@@ -70,20 +70,20 @@ struct CurveCase
 TEST_F (TransferCurveViewTest, CurveFollowsTheClipFunctionOfTheCurrentSettings)
 {
     const CurveCase cases[] {
-        { "Hard Clip at -6 dB", ClipCurves::hardClip, -6.0f, 25.0f, false, 0.0f,
+        { "Hard Clip at -6 dB", ClipMode::hardClip, -6.0f, 25.0f, false, 0.0f,
           [] (float u) { return juce::jmin (u, -6.0f); } },
-        { "Soft Clip Pro at 0 % saturator equals Hard Clip", ClipCurves::softClipPro, -6.0f, 0.0f, false, 0.0f,
+        { "Soft Clip Pro at 0 % saturator equals Hard Clip", ClipMode::softClipPro, -6.0f, 0.0f, false, 0.0f,
           [] (float u) { return juce::jmin (u, -6.0f); } },
-        { "Soft Clip Classic at 0 dB", ClipCurves::softClipClassic, 0.0f, 25.0f, false, 0.0f,
+        { "Soft Clip Classic at 0 dB", ClipMode::softClipClassic, 0.0f, 25.0f, false, 0.0f,
           [] (float u) { return dB (std::tanh (std::pow (10.0f, u / 20.0f))); } },
-        { "ceiling at -3 dB over Hard Clip at 0 dB", ClipCurves::hardClip, 0.0f, 25.0f, true, -3.0f,
+        { "ceiling at -3 dB over Hard Clip at 0 dB", ClipMode::hardClip, 0.0f, 25.0f, true, -3.0f,
           [] (float u) { return juce::jmin (u, -3.0f); } },
-        { "clip level below the plot", ClipCurves::hardClip, -30.0f, 25.0f, false, 0.0f,
+        { "clip level below the plot", ClipMode::hardClip, -30.0f, 25.0f, false, 0.0f,
           [] (float) { return -30.0f; } },
-        { "Soft Clip Pro's knee is the chain's own", ClipCurves::softClipPro, -9.0f, 60.0f, false, 0.0f,
+        { "Soft Clip Pro's knee is the chain's own", ClipMode::softClipPro, -9.0f, 60.0f, false, 0.0f,
           [] (float u) {
               const auto clipGain = std::pow (10.0f, -9.0f / 20.0f);
-              return dB (ClipCurves::clipSample (std::pow (10.0f, u / 20.0f), ClipCurves::softClipPro, clipGain,
+              return dB (ClipCurves::clipSample (std::pow (10.0f, u / 20.0f), ClipMode::softClipPro, clipGain,
                                                  60.0f));
           } },
     };
@@ -122,7 +122,7 @@ TEST_F (TransferCurveViewTest, DashedMarkerStandsAtTheClipLevelWithItsLabel)
     for (const auto clipDb : { -6.0f, -30.0f })
     {
         SCOPED_TRACE ("clip level " + juce::String (clipDb) + " dB");
-        setClip (ClipCurves::hardClip, clipDb, 25.0f, false, 0.0f);
+        setClip (ClipMode::hardClip, clipDb, 25.0f, false, 0.0f);
         const auto image = render (view, 408, 190);
 
         // Between the curve's knee and the bottom edge the marker's column alternates between dash and gap.
@@ -144,7 +144,7 @@ TEST_F (TransferCurveViewTest, DashedMarkerStandsAtTheClipLevelWithItsLabel)
         }
     }
 
-    setClip (ClipCurves::hardClip, -6.0f, 25.0f, false, 0.0f);
+    setClip (ClipMode::hardClip, -6.0f, 25.0f, false, 0.0f);
     const auto image = render (view, 408, 190);
     // The label sits above the plot; the grid's top line grazes its last row.
     const juce::Rectangle<int> label ((int) plot.xOf (-6.0f) - 20, (int) plot.py - 12, 40, 12);
@@ -158,7 +158,7 @@ TEST_F (TransferCurveViewTest, LiveDotMarksTheLouderInputAndOutputPeaks)
     const PlotGeometry plot (408, 190);
     const auto red = juce::Colour (Palette::red);
     const auto isReddish = [] (juce::Colour c) { return c.getRed() > c.getGreen() + 30; };
-    setClip (ClipCurves::hardClip, -3.0f, 25.0f, false, 0.0f);
+    setClip (ClipMode::hardClip, -3.0f, 25.0f, false, 0.0f);
 
     // Input -4.4 dB and output -10.5 dB: clear of the grid lines and the marker.
     setPeaks (0.1f, 0.6f, 0.3f, 0.01f);

@@ -12,11 +12,15 @@
 
 namespace
 {
-using ClipCurves::clipSample;
+// Modes as indices, so that the tables can hold unknown ones too.
+constexpr int classic = static_cast<int> (ClipMode::softClipClassic);
+constexpr int pro = static_cast<int> (ClipMode::softClipPro);
+constexpr int hard = static_cast<int> (ClipMode::hardClip);
 
-constexpr int classic = ClipCurves::softClipClassic;
-constexpr int pro = ClipCurves::softClipPro;
-constexpr int hard = ClipCurves::hardClip;
+float clipSample (float x, int mode, float clipGain, float saturatorPercent)
+{
+    return ClipCurves::clipSample (x, static_cast<ClipMode> (mode), clipGain, saturatorPercent);
+}
 
 // Curve settings both curve tests run through: each mode at ordinary and
 // tiny clip levels, Pro's knee from none to full; each test adds its edges.
@@ -200,7 +204,7 @@ TEST (ClipStage, BlockPathAgreesWithClipSample)
         {
             SCOPED_TRACE (testing::Message() << build.name << ", mode " << c.mode << " c " << c.c << " S " << c.saturator);
             ClipStage::Settings settings;
-            settings.mode = c.mode;
+            settings.mode = static_cast<ClipMode> (c.mode);
             settings.clipGain = c.c;
             settings.saturatorPercent = c.saturator;
             auto block = input;
@@ -230,7 +234,7 @@ TEST (ClipStage, ClassicStaysWithinItsBoundAcrossClipLevels)
     for (const auto c : { 0.0316228f, 0.125f, 0.70795f, 1.0f })
     {
         ClipStage::Settings settings;
-        settings.mode = classic;
+        settings.mode = static_cast<ClipMode> (classic);
         settings.clipGain = c;
         auto block = input;
         VectorKernels::widest().clip (block.data(), static_cast<int> (block.size()), settings, nullptr);
@@ -246,7 +250,7 @@ TEST (ClipStage, CeilingClampsAfterTheStatistics)
     // stage above the ceiling, while the statistics see the curve's output.
     const auto input = randomSamples (1001, 2.0f, 4);
     ClipStage::Settings settings;
-    settings.mode = hard;
+    settings.mode = static_cast<ClipMode> (hard);
     settings.clipGain = 1.0f;
     settings.ceilingOn = true;
     settings.ceilingGain = 0.70795f;

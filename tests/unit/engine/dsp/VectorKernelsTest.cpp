@@ -55,7 +55,7 @@ TEST (VectorKernels, EveryClipAndMeasureBuildGivesTheSameBits)
     input[6] = -0.0f;
     input[300] = 1.0e30f;
 
-    for (const int mode : { ClipCurves::softClipClassic, ClipCurves::softClipPro, ClipCurves::hardClip })
+    for (const auto mode : { ClipMode::softClipClassic, ClipMode::softClipPro, ClipMode::hardClip })
         for (const bool ceilingOn : { false, true })
             for (const int count : { 0, 1, 7, 8, 9, 255, 256, 257, 1031 })
             {
@@ -74,7 +74,7 @@ TEST (VectorKernels, EveryClipAndMeasureBuildGivesTheSameBits)
 
                 for (const auto& build : builds)
                 {
-                    SCOPED_TRACE (testing::Message() << build.name << ", mode " << mode << ", ceiling " << ceilingOn << ", " << count << " samples");
+                    SCOPED_TRACE (testing::Message() << build.name << ", mode " << static_cast<int> (mode) << ", ceiling " << ceilingOn << ", " << count << " samples");
                     std::vector<float> clipped (input.begin(), input.begin() + count);
                     ClipStatistics statistics;
                     build.clip (clipped.data(), count, settings, &statistics);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ProcessorTestHelpers.h"
+
 #include "engine/oversampling/HalfBandFirDesign.h"
 #include "engine/oversampling/OversamplerFactory.h"
 
@@ -28,7 +30,7 @@ TEST (HalfBandFirDesign, GivesTheFrameworksCoefficientsForEveryStageTheFactoryBu
     for (int steepness = 0; steepness < 3; ++steepness)
         for (int cutoff = 0; cutoff <= 1000; cutoff += 7)
         {
-            OversamplerFactory::Settings settings { OversamplerFactory::maxStages, 0, static_cast<float> (cutoff) / 10.0f, steepness };
+            const auto settings = ProcessorTest::oversampling (OversamplerFactory::maxStages, 0, steepness, static_cast<float> (cutoff) / 10.0f);
             const auto cascade = OversamplerFactory::cascadeFor (settings);
 
             for (int i = 0; i < cascade.numStages; ++i)

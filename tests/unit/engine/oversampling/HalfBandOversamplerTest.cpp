@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ProcessorTestHelpers.h"
+
 #include "engine/oversampling/OversamplerFactory.h"
 #include "support/FrameworkOversampler.h"
 #include "support/TestSignals.h"
@@ -68,7 +70,7 @@ TEST (HalfBandOversampler, MatchesTheFrameworksOversamplerForEveryConfiguration)
                         SCOPED_TRACE (testing::Message() << numChannels << " channels, x" << (1 << stages) << ", filter "
                                                          << filterType << ", steepness " << steepness << ", cut-off "
                                                          << cutoff);
-                        const OversamplerFactory::Settings settings { stages, filterType, cutoff, steepness };
+                        const auto settings = ProcessorTest::oversampling (stages, filterType, steepness, cutoff);
                         auto own = OversamplerFactory::create (numChannels, settings);
                         auto reference = FrameworkOversampler::create (numChannels, settings);
                         const auto tolerance = filterType == 0 ? 1.0e-6f : 2.0e-6f;

@@ -19,7 +19,7 @@ TEST (Latency, OutputIsDelayedByTheReportedLatency)
                                                  << " steepness " << steepness);
                 auto processor = makePrepared (48000.0, 512, { { ParamID::oversamplingRT, static_cast<float> (index) }, { ParamID::filterType, static_cast<float> (filterType) }, { ParamID::filterSteepness, static_cast<float> (steepness) }, { ParamID::mode, 2.0f }, { ParamID::clipLevel, 0.0f } });
                 const auto reported = processor->getLatencySamples();
-                const auto exact = static_cast<double> (OversamplerFactory::create (2, { index, filterType, 100.0f, steepness })
+                const auto exact = static_cast<double> (OversamplerFactory::create (2, oversampling (index, filterType, steepness))
                                                             ->getLatencyInSamples());
                 const auto measured = bestLag (toBuffer (input), toBuffer (processSignal (*processor, input, 512)), 400);
 
@@ -144,6 +144,6 @@ TEST (Latency, TheLargestLatencyBoundsEveryChoice)
         for (const int filterType : { 0, 1 })
             for (int steepness = 0; steepness < 3; ++steepness)
                 for (int cutoffTenths = 0; cutoffTenths <= 1000; cutoffTenths += 5)
-                    ASSERT_LE (OversampledClipper::filterLatencyFor ({ index, filterType, 0.1f * static_cast<float> (cutoffTenths), steepness }), largest)
+                    ASSERT_LE (OversampledClipper::filterLatencyFor (oversampling (index, filterType, steepness, 0.1f * static_cast<float> (cutoffTenths))), largest)
                         << "x" << (1 << index) << " type " << filterType << " steepness " << steepness << " cut-off " << cutoffTenths;
 }

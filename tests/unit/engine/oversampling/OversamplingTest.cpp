@@ -13,11 +13,7 @@ using namespace ProcessorTest;
 
 std::unique_ptr<HalfBandOversampler> makeCascade (int stages, int filterType, int steepness = 1)
 {
-    OversamplerFactory::Settings settings;
-    settings.stages = stages;
-    settings.filterType = filterType;
-    settings.steepness = steepness;
-    return OversamplerFactory::create (1, settings);
+    return OversamplerFactory::create (1, oversampling (stages, filterType, steepness));
 }
 
 // The round trip's response to an impulse, at the base rate.
@@ -262,12 +258,7 @@ TEST (Oversampling, EveryConfigurationBuildsAFilterThatPassesAudio)
             {
                 SCOPED_TRACE (testing::Message() << "filter " << filterType << " steepness " << steepness
                                                  << " cut-off " << cutoff);
-                OversamplerFactory::Settings settings;
-                settings.stages = OversamplerFactory::maxStages;
-                settings.filterType = filterType;
-                settings.steepness = steepness;
-                settings.cutoffPercent = cutoff;
-                auto cascade = OversamplerFactory::create (1, settings);
+                auto cascade = OversamplerFactory::create (1, oversampling (OversamplerFactory::maxStages, filterType, steepness, cutoff));
 
                 const auto response = impulseResponse (*cascade, 4096);
                 double sum = 0.0;
@@ -317,7 +308,7 @@ TEST (Oversampling, LatencyFromTheDesignsIsTheBuiltCascades)
             for (int steepness = 0; steepness < 3; ++steepness)
                 for (const auto cutoff : { 0.0f, 12.3f, 50.0f, 87.6f, 99.9f, 100.0f })
                 {
-                    const OversamplerFactory::Settings settings { stages, family, cutoff, steepness };
+                    const auto settings = oversampling (stages, family, steepness, cutoff);
                     EXPECT_EQ (OversamplerFactory::latencyFor (settings), OversamplerFactory::create (1, settings)->getLatencyInSamples())
                         << "x" << (1 << stages) << ", family " << family << ", steepness " << steepness << ", " << cutoff << " %";
                 }
