@@ -10,6 +10,8 @@ void LabelledComboBox::setUp (juce::Component& parent, juce::AudioProcessorValue
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (parameterId)))
         box.addItemList (choice->choices, 1);
 
+    box.setComponentID (parameterId);
+    caption.setComponentID (juce::String (parameterId) + ".caption");
     parent.addAndMakeVisible (box);
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, parameterId, box);
 

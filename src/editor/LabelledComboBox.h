@@ -6,7 +6,8 @@
 #include <memory>
 
 // A combo box bound to a choice parameter, with a caption at its left. The
-// attachment comes last so that it goes before the box it binds.
+// box's component ID is the parameter's, the caption's that with ".caption".
+// The attachment comes last so that it goes before the box it binds.
 struct LabelledComboBox
 {
     // Fills the box with the parameter's choices, binds it and shows both

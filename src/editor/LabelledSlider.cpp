@@ -36,6 +36,9 @@ void LabelledSlider::setUp (juce::Component& parent, juce::AudioProcessorValueTr
                             juce::Justification nameJustification, juce::Justification valueJustification,
                             std::function<juce::String (double)> formatValue)
 {
+    slider.setComponentID (parameterId);
+    nameLabel.setComponentID (juce::String (parameterId) + ".name");
+    valueLabel.setComponentID (juce::String (parameterId) + ".value");
     slider.setSliderStyle (style);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     parent.addAndMakeVisible (slider);

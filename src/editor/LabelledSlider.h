@@ -7,7 +7,8 @@
 #include <memory>
 
 // A slider bound to its parameter, with its name above and its value beside
-// or below it. The attachment comes last so that it goes before the slider
+// or below it. The slider's component ID is the parameter's, the labels'
+// that with ".name" and ".value". The attachment comes last so that it goes before the slider
 // it binds.
 struct LabelledSlider
 {

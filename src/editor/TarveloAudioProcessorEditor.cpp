@@ -1,6 +1,5 @@
 #include "editor/TarveloAudioProcessorEditor.h"
 
-#include "editor/ScreenFit.h"
 #include "engine/TarveloAudioProcessor.h"
 #include "shared/Palette.h"
 #include "shared/ParameterIds.h"
@@ -24,10 +23,6 @@ juce::Font plainFont (float height)
     return juce::Font (juce::FontOptions (height));
 }
 
-juce::String percentText (float scale)
-{
-    return juce::String (juce::roundToInt (scale * 100.0f)) + "%";
-}
 } // namespace
 
 TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor& p)
@@ -42,6 +37,27 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
 
+    // Every child has an ID: a control its parameter's, the rest its role's.
+    const std::pair<juce::Component*, const char*> ids[] {
+        { &content, "content" },
+        { &titleLabel, "title" },
+        { &subtitleLabel, "subtitle" },
+        { &zoom.box, "zoom" },
+        { &inputMeter, "inputMeter" },
+        { &outputMeter, "outputMeter" },
+        { &transferCurve, "transferCurve" },
+        { &waveHistory, "waveHistory" },
+        { &gainDiffMeter, "gainDiffMeter" },
+        { &ceilingButton, ParamID::ceilingOn },
+        { &silenceBypassButton, ParamID::silenceBypass },
+        { &learnButton, ParamID::assistant },
+        { &applyButton, "apply" },
+        { &assistantLabel, "assistantMessage" },
+    };
+
+    for (const auto& [child, id] : ids)
+        child->setComponentID (id);
+
     titleLabel.setText ("TARVELO", juce::dontSendNotification);
     titleLabel.setFont (juce::Font (juce::FontOptions (22.0f, juce::Font::bold)));
     titleLabel.setColour (juce::Label::textColourId, colour (Palette::textBright));
@@ -52,14 +68,7 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
     subtitleLabel.setColour (juce::Label::textColourId, colour (Palette::textDim));
     content.addAndMakeVisible (subtitleLabel);
 
-    for (auto scale : zoomScales)
-        zoomBox.addItem (percentText (scale), zoomBox.getNumItems() + 1);
-    content.addAndMakeVisible (zoomBox);
-    zoomBox.onChange = [this] {
-        const auto index = zoomBox.getSelectedItemIndex();
-        if (juce::isPositiveAndBelow (index, static_cast<int> (zoomScales.size())))
-            applyZoom (zoomScales[static_cast<size_t> (index)]);
-    };
+    content.addAndMakeVisible (zoom.box);
 
     content.addAndMakeVisible (inputMeter);
     content.addAndMakeVisible (outputMeter);
@@ -112,7 +121,7 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
     content.setBounds (0, 0, designWidth, designHeight);
     layoutContent();
 
-    restoreZoom();
+    zoom.restore();
     startTimerHz (refreshRateHz);
 }
 
@@ -152,71 +161,9 @@ void TarveloAudioProcessorEditor::timerCallback()
     }
 }
 
-void TarveloAudioProcessorEditor::applyZoom (float scale)
-{
-    zoomScale = scale;
-    showAtScale (scale);
-    audioProcessor.setZoomPercent (static_cast<double> (juce::roundToInt (scale * 100.0f)));
-
-    if (ownsItsWindow())
-        triggerAsyncUpdate();
-}
-
-void TarveloAudioProcessorEditor::showAtScale (float scale)
-{
-    shownScale = scale;
-    content.setTransform (juce::AffineTransform::scale (scale));
-    setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale));
-}
-
-// In the standalone app the window around the editor is the editor's to keep
-// on the screen; in a plug-in host it is the host's.
-bool TarveloAudioProcessorEditor::ownsItsWindow() const
-{
-    return audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
-}
-
 void TarveloAudioProcessorEditor::parentHierarchyChanged()
 {
-    if (ownsItsWindow())
-        triggerAsyncUpdate();
-}
-
-// The window grows from its top left corner when the zoom grows, so it may
-// reach past the screen's edges: it moves back inside, and where even the
-// whole screen is too small for the chosen zoom, the editor is shown at the
-// largest zoom that fits. The chosen zoom stays chosen and saved.
-void TarveloAudioProcessorEditor::handleAsyncUpdate()
-{
-    auto* window = getTopLevelComponent();
-
-    if (window == this)
-        return;
-
-    const auto area = ScreenFit::usableArea (*window);
-    const juce::Point<int> frame { window->getWidth() - getWidth(), window->getHeight() - getHeight() };
-    const auto scale = ScreenFit::largestScale (zoomScale, { designWidth, designHeight }, frame, area);
-
-    if (! juce::approximatelyEqual (scale, shownScale))
-        showAtScale (scale);
-
-    window->setBounds (ScreenFit::movedInside (window->getBounds(), area));
-}
-
-// Anything but one of the offered percentages (absent, not a number, in
-// between) opens at 100 % and is normalised by applyZoom.
-void TarveloAudioProcessorEditor::restoreZoom()
-{
-    const auto saved = audioProcessor.getZoomPercent();
-    const auto stored = static_cast<float> (saved.isVoid() ? 100.0 : static_cast<double> (saved));
-
-    int index = defaultZoomIndex;
-    for (size_t i = 0; i < zoomScales.size(); ++i)
-        if (juce::approximatelyEqual (stored, static_cast<float> (juce::roundToInt (zoomScales[i] * 100.0f))))
-            index = static_cast<int> (i);
-
-    zoomBox.setSelectedItemIndex (index, juce::dontSendNotification);
-    applyZoom (zoomScales[static_cast<size_t> (index)]);
+    zoom.editorMovedWindow();
 }
 
 // Regions are cut from the design area in this order; each lays out its own
@@ -238,7 +185,7 @@ void TarveloAudioProcessorEditor::layoutHeader (juce::Rectangle<int> header)
 {
     titleLabel.setBounds (header.removeFromLeft (160));
     subtitleLabel.setBounds (header.removeFromLeft (160));
-    zoomBox.setBounds (header.removeFromRight (80).withSizeKeepingCentre (80, 22));
+    zoom.box.setBounds (header.removeFromRight (80).withSizeKeepingCentre (80, 22));
 }
 
 void TarveloAudioProcessorEditor::layoutInputColumn (juce::Rectangle<int> column)

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "editor/EditorZoom.h"
 #include "editor/LabelledComboBox.h"
 #include "editor/LabelledSlider.h"
 #include "editor/TarveloLookAndFeel.h"
@@ -21,8 +22,7 @@ class TarveloAudioProcessor;
 // parameter through the framework's attachments; the 15 Hz timer keeps the
 // output-gain assistant's row in step with the processor.
 class TarveloAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                    public juce::Timer,
-                                    private juce::AsyncUpdater
+                                    public juce::Timer
 {
 public:
     explicit TarveloAudioProcessorEditor (TarveloAudioProcessor&);
@@ -38,16 +38,9 @@ public:
 
     static constexpr int designWidth = 960;
     static constexpr int designHeight = 760;
-    static constexpr std::array<float, 5> zoomScales { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
-    static constexpr int defaultZoomIndex = 1;
     static constexpr int refreshRateHz = 15;
 
 private:
-    void applyZoom (float scale);
-    void showAtScale (float scale);
-    void restoreZoom();
-    bool ownsItsWindow() const;
-    void handleAsyncUpdate() override;
     void layoutContent();
     void layoutHeader (juce::Rectangle<int>);
     void layoutInputColumn (juce::Rectangle<int>);
@@ -59,12 +52,10 @@ private:
     TarveloAudioProcessor& audioProcessor;
     TarveloLookAndFeel lookAndFeel;
     juce::Component content;
-    float zoomScale = 1.0f;  // as chosen and saved
-    float shownScale = 1.0f; // less where the screen is too small for it
+    EditorZoom zoom { *this, content, audioProcessor, { designWidth, designHeight } };
 
     juce::Label titleLabel;
     juce::Label subtitleLabel;
-    juce::ComboBox zoomBox;
 
     MeterStrip inputMeter;
     MeterStrip outputMeter;
@@ -93,8 +84,6 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> ceilingAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> silenceBypassAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> learnAttachment;
-
-    friend struct TarveloEditorProbe; // tests reach the children through it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarveloAudioProcessorEditor)
 };

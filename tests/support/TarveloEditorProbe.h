@@ -1,98 +1,121 @@
 #pragma once
 
 #include "editor/TarveloAudioProcessorEditor.h"
+#include "shared/ParameterIds.h"
 
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
-// Reach into the editor's private children, for tests only.
+// Finds the editor's children by their component IDs: a control's is its
+// parameter's ID (its labels' add ".name", ".value" or ".caption"), any
+// other child's names its role.
 struct TarveloEditorProbe
 {
-    TarveloAudioProcessorEditor& editor;
+    juce::Component& editor;
 
-    juce::Component& content() const { return editor.content; }
-    juce::Label& titleLabel() const { return editor.titleLabel; }
-    juce::ComboBox& zoomBox() const { return editor.zoomBox; }
-    WaveHistoryView& waveHistory() const { return editor.waveHistory; }
-
-    // The four displays' own timers, to tick them without a message loop.
-    std::vector<juce::Timer*> displayTimers() const
+    // The child with id, of type Type; throws when there is none.
+    template <typename Type = juce::Component>
+    Type& find (const juce::String& id) const
     {
-        return { &editor.inputMeter, &editor.outputMeter, &editor.transferCurve, &editor.waveHistory,
-                 &editor.gainDiffMeter };
+        if (auto* found = dynamic_cast<Type*> (search (editor, id)))
+            return *found;
+
+        throw std::invalid_argument (("no child with ID " + id).toStdString());
     }
 
-    juce::Slider& slider (const juce::String& control) const { return labelledSlider (control).slider; }
-    juce::Label& nameLabel (const juce::String& control) const { return labelledSlider (control).nameLabel; }
-    juce::Label& valueLabel (const juce::String& control) const { return labelledSlider (control).valueLabel; }
+    juce::Component& content() const { return find ("content"); }
+    juce::Label& titleLabel() const { return find<juce::Label> ("title"); }
+    juce::ComboBox& zoomBox() const { return find<juce::ComboBox> ("zoom"); }
+    WaveHistoryView& waveHistory() const { return find<WaveHistoryView> ("waveHistory"); }
 
-    juce::ComboBox& modeBox() const { return editor.mode.box; }
-    juce::ComboBox& oversamplingRTBox() const { return editor.oversamplingRT.box; }
-    juce::ComboBox& oversamplingOfflineBox() const { return editor.oversamplingOffline.box; }
-    juce::ComboBox& filterTypeBox() const { return editor.filterType.box; }
-    juce::ComboBox& filterSteepnessBox() const { return editor.filterSteepness.box; }
-    juce::Label& filterSteepnessLabel() const { return editor.filterSteepness.caption; }
+    // The displays' own timers, to tick them without a message loop.
+    std::vector<juce::Timer*> displayTimers() const
+    {
+        std::vector<juce::Timer*> timers;
 
-    juce::TextButton& ceilingButton() const { return editor.ceilingButton; }
-    juce::TextButton& silenceBypassButton() const { return editor.silenceBypassButton; }
-    juce::TextButton& learnButton() const { return editor.learnButton; }
-    juce::TextButton& applyButton() const { return editor.applyButton; }
-    juce::Label& assistantLabel() const { return editor.assistantLabel; }
+        for (const auto* id : { "inputMeter", "outputMeter", "transferCurve", "waveHistory", "gainDiffMeter" })
+            timers.push_back (&find<juce::Timer> (id));
+
+        return timers;
+    }
+
+    juce::Slider& slider (const char* parameterId) const { return find<juce::Slider> (parameterId); }
+    juce::Label& nameLabel (const char* parameterId) const { return find<juce::Label> (juce::String (parameterId) + ".name"); }
+    juce::Label& valueLabel (const char* parameterId) const { return find<juce::Label> (juce::String (parameterId) + ".value"); }
+    juce::ComboBox& box (const char* parameterId) const { return find<juce::ComboBox> (parameterId); }
+    juce::Label& caption (const char* parameterId) const { return find<juce::Label> (juce::String (parameterId) + ".caption"); }
+    juce::Button& button (const char* parameterId) const { return find<juce::Button> (parameterId); }
+
+    juce::Button& applyButton() const { return find<juce::Button> ("apply"); }
+    juce::Label& assistantLabel() const { return find<juce::Label> ("assistantMessage"); }
 
     // Every child of the content panel under the name the layout table gives
     // it; a labelled slider's parts are "<control>.name", ".slider", ".value".
     std::vector<std::pair<juce::String, juce::Component*>> namedChildren() const
     {
-        auto& e = editor;
-        std::vector<std::pair<juce::String, juce::Component*>> children {
-            { "titleLabel", &e.titleLabel },
-            { "subtitleLabel", &e.subtitleLabel },
-            { "zoomBox", &e.zoomBox },
-            { "inputMeter", &e.inputMeter },
-            { "outputMeter", &e.outputMeter },
-            { "transferCurve", &e.transferCurve },
-            { "waveHistory", &e.waveHistory },
-            { "gainDiffMeter", &e.gainDiffMeter },
-            { "modeBox", &e.mode.box },
-            { "oversamplingRTBox", &e.oversamplingRT.box },
-            { "oversamplingOfflineBox", &e.oversamplingOffline.box },
-            { "filterTypeBox", &e.filterType.box },
-            { "filterSteepnessBox", &e.filterSteepness.box },
-            { "modeLabel", &e.mode.caption },
-            { "oversamplingRTLabel", &e.oversamplingRT.caption },
-            { "oversamplingOfflineLabel", &e.oversamplingOffline.caption },
-            { "filterTypeLabel", &e.filterType.caption },
-            { "filterSteepnessLabel", &e.filterSteepness.caption },
-            { "ceilingButton", &e.ceilingButton },
-            { "silenceBypassButton", &e.silenceBypassButton },
-            { "learnButton", &e.learnButton },
-            { "applyButton", &e.applyButton },
-            { "assistantLabel", &e.assistantLabel },
+        const std::pair<const char*, juce::String> names[] {
+            { "titleLabel", "title" },
+            { "subtitleLabel", "subtitle" },
+            { "zoomBox", "zoom" },
+            { "inputMeter", "inputMeter" },
+            { "outputMeter", "outputMeter" },
+            { "transferCurve", "transferCurve" },
+            { "waveHistory", "waveHistory" },
+            { "gainDiffMeter", "gainDiffMeter" },
+            { "modeBox", ParamID::mode },
+            { "oversamplingRTBox", ParamID::oversamplingRT },
+            { "oversamplingOfflineBox", ParamID::oversamplingOffline },
+            { "filterTypeBox", ParamID::filterType },
+            { "filterSteepnessBox", ParamID::filterSteepness },
+            { "modeLabel", juce::String (ParamID::mode) + ".caption" },
+            { "oversamplingRTLabel", juce::String (ParamID::oversamplingRT) + ".caption" },
+            { "oversamplingOfflineLabel", juce::String (ParamID::oversamplingOffline) + ".caption" },
+            { "filterTypeLabel", juce::String (ParamID::filterType) + ".caption" },
+            { "filterSteepnessLabel", juce::String (ParamID::filterSteepness) + ".caption" },
+            { "ceilingButton", ParamID::ceilingOn },
+            { "silenceBypassButton", ParamID::silenceBypass },
+            { "learnButton", ParamID::assistant },
+            { "applyButton", "apply" },
+            { "assistantLabel", "assistantMessage" },
         };
 
-        for (const auto& [name, control] : labelledSliders())
+        std::vector<std::pair<juce::String, juce::Component*>> children;
+
+        for (const auto& [name, id] : names)
+            children.push_back ({ name, &find (id) });
+
+        const std::pair<const char*, const char*> sliders[] {
+            { "inputGainControl", ParamID::inputGain },
+            { "clipLevelControl", ParamID::clipLevel },
+            { "outputGainControl", ParamID::outputGain },
+            { "ceilingLevelControl", ParamID::ceilingLevel },
+            { "saturatorControl", ParamID::saturator },
+            { "filterCutoffControl", ParamID::filterCutoff },
+        };
+
+        for (const auto& [name, id] : sliders)
         {
-            children.push_back ({ name + ".name", &control->nameLabel });
-            children.push_back ({ name + ".slider", &control->slider });
-            children.push_back ({ name + ".value", &control->valueLabel });
+            children.push_back ({ juce::String (name) + ".name", &nameLabel (id) });
+            children.push_back ({ juce::String (name) + ".slider", &slider (id) });
+            children.push_back ({ juce::String (name) + ".value", &valueLabel (id) });
         }
+
         return children;
     }
 
 private:
-    std::vector<std::pair<juce::String, LabelledSlider*>> labelledSliders() const
+    static juce::Component* search (juce::Component& parent, const juce::String& id)
     {
-        auto& e = editor;
-        return { { "inputGainControl", &e.inputGainControl }, { "clipLevelControl", &e.clipLevelControl }, { "outputGainControl", &e.outputGainControl }, { "ceilingLevelControl", &e.ceilingLevelControl }, { "saturatorControl", &e.saturatorControl }, { "filterCutoffControl", &e.filterCutoffControl } };
-    }
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getComponentID() == id)
+                return child;
 
-    LabelledSlider& labelledSlider (const juce::String& control) const
-    {
-        for (const auto& [name, labelled] : labelledSliders())
-            if (name == control)
-                return *labelled;
+            if (auto* found = search (*child, id))
+                return found;
+        }
 
-        throw std::invalid_argument (("no labelled slider " + control).toStdString());
+        return nullptr;
     }
 };

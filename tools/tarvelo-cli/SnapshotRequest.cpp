@@ -6,7 +6,7 @@ juce::StringArray SnapshotRequest::zoomPercentages()
 {
     juce::StringArray percentages;
 
-    for (auto scale : TarveloAudioProcessorEditor::zoomScales)
+    for (auto scale : EditorZoom::scales)
         percentages.add (juce::String (juce::roundToInt (scale * 100.0f)));
 
     return percentages;

@@ -232,11 +232,11 @@ TEST_F (EditorControls, BoxesListTheChoicesAndFollowTheirParameters)
         juce::StringArray items;
     };
     const Case cases[] {
-        { probe.modeBox(), ParamID::mode, { "Soft Clip Classic", "Soft Clip Pro", "Hard Clip" } },
-        { probe.oversamplingRTBox(), ParamID::oversamplingRT, oversampling },
-        { probe.oversamplingOfflineBox(), ParamID::oversamplingOffline, oversampling },
-        { probe.filterTypeBox(), ParamID::filterType, { "Linear-Phase", "Minimum-Phase" } },
-        { probe.filterSteepnessBox(), ParamID::filterSteepness, { "Draft", "Normal", "Steep" } },
+        { probe.box (ParamID::mode), ParamID::mode, { "Soft Clip Classic", "Soft Clip Pro", "Hard Clip" } },
+        { probe.box (ParamID::oversamplingRT), ParamID::oversamplingRT, oversampling },
+        { probe.box (ParamID::oversamplingOffline), ParamID::oversamplingOffline, oversampling },
+        { probe.box (ParamID::filterType), ParamID::filterType, { "Linear-Phase", "Minimum-Phase" } },
+        { probe.box (ParamID::filterSteepness), ParamID::filterSteepness, { "Draft", "Normal", "Steep" } },
     };
 
     for (const auto& c : cases)
@@ -268,13 +268,13 @@ TEST_F (EditorControls, TogglesFollowTheirSwitches)
 
     struct Case
     {
-        juce::TextButton& button;
+        juce::Button& button;
         const char* id;
         juce::String text;
     };
-    const Case cases[] { { probe.ceilingButton(), ParamID::ceilingOn, "Ceiling" },
-                         { probe.silenceBypassButton(), ParamID::silenceBypass, "Silence Bypass" },
-                         { probe.learnButton(), ParamID::assistant, "Learn" } };
+    const Case cases[] { { probe.button (ParamID::ceilingOn), ParamID::ceilingOn, "Ceiling" },
+                         { probe.button (ParamID::silenceBypass), ParamID::silenceBypass, "Silence Bypass" },
+                         { probe.button (ParamID::assistant), ParamID::assistant, "Learn" } };
 
     for (const auto& c : cases)
     {
@@ -323,9 +323,9 @@ TEST_F (EditorControls, ValueLabelsShowTheValueWithItsUnit)
     for (const auto& c : opening)
     {
         SCOPED_TRACE (c.control);
-        EXPECT_EQ (probe.nameLabel (c.control).getText(), c.name);
-        EXPECT_EQ (probe.valueLabel (c.control).getText(), c.text);
-        EXPECT_FLOAT_EQ (static_cast<float> (probe.slider (c.control).getValue()), c.value);
+        EXPECT_EQ (probe.nameLabel (c.id).getText(), c.name);
+        EXPECT_EQ (probe.valueLabel (c.id).getText(), c.text);
+        EXPECT_FLOAT_EQ (static_cast<float> (probe.slider (c.id).getValue()), c.value);
     }
 
     const Case fromHost[] {
@@ -342,35 +342,35 @@ TEST_F (EditorControls, ValueLabelsShowTheValueWithItsUnit)
     {
         SCOPED_TRACE (c.text);
         set (processor, c.id, c.value);
-        EXPECT_EQ (probe.valueLabel (c.control).getText(), c.text);
+        EXPECT_EQ (probe.valueLabel (c.id).getText(), c.text);
     }
 
-    probe.slider ("clipLevelControl").setValue (-7.25, juce::sendNotificationSync);
-    EXPECT_EQ (probe.valueLabel ("clipLevelControl").getText(), "-7.25 dB");
+    probe.slider (ParamID::clipLevel).setValue (-7.25, juce::sendNotificationSync);
+    EXPECT_EQ (probe.valueLabel (ParamID::clipLevel).getText(), "-7.25 dB");
     EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue (ParamID::clipLevel)->load(), -7.25f);
 
-    probe.slider ("saturatorControl").setValue (71.2, juce::sendNotificationSync);
-    EXPECT_EQ (probe.valueLabel ("saturatorControl").getText(), "71.2%");
+    probe.slider (ParamID::saturator).setValue (71.2, juce::sendNotificationSync);
+    EXPECT_EQ (probe.valueLabel (ParamID::saturator).getText(), "71.2%");
     EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue (ParamID::saturator)->load(), 71.2f);
 
-    for (const auto* control : { "inputGainControl", "saturatorControl" })
+    for (const auto* control : { ParamID::inputGain, ParamID::saturator })
         EXPECT_EQ (probe.slider (control).getTextBoxPosition(), juce::Slider::NoTextBox);
-    EXPECT_EQ (probe.slider ("inputGainControl").getSliderStyle(), juce::Slider::LinearVertical);
-    EXPECT_EQ (probe.slider ("filterCutoffControl").getSliderStyle(), juce::Slider::LinearHorizontal);
+    EXPECT_EQ (probe.slider (ParamID::inputGain).getSliderStyle(), juce::Slider::LinearVertical);
+    EXPECT_EQ (probe.slider (ParamID::filterCutoff).getSliderStyle(), juce::Slider::LinearHorizontal);
 }
 
 TEST_F (EditorControls, SteepnessCaptionFollowsTheFilterType)
 {
     auto editor = openEditor();
     TarveloEditorProbe probe { *editor };
-    auto& caption = probe.filterSteepnessLabel();
+    auto& caption = probe.caption (ParamID::filterSteepness);
     EXPECT_EQ (caption.getText(), "Kernel Size");
 
-    probe.filterTypeBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+    probe.box (ParamID::filterType).setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_EQ (processor.getValueTreeState().getRawParameterValue (ParamID::filterType)->load(), 1.0f);
     EXPECT_EQ (caption.getText(), "Filter Order");
 
-    probe.filterTypeBox().setSelectedItemIndex (0, juce::sendNotificationSync);
+    probe.box (ParamID::filterType).setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (caption.getText(), "Kernel Size");
 
     set (processor, ParamID::filterType, 1.0f);
@@ -382,7 +382,7 @@ TEST_F (EditorControls, SteepnessCaptionFollowsTheFilterType)
     set (processor, ParamID::filterType, 1.0f);
     editor.reset();
     editor = openEditor();
-    EXPECT_EQ (TarveloEditorProbe { *editor }.filterSteepnessLabel().getText(), "Filter Order");
+    EXPECT_EQ (TarveloEditorProbe { *editor }.caption (ParamID::filterSteepness).getText(), "Filter Order");
 }
 
 // The row's three states, each from the two inputs of the moment.
@@ -421,7 +421,7 @@ TEST_F (EditorAssistantRow, ShowsIdleListeningAndRecommending)
     {
         SCOPED_TRACE (c.text);
         set (processor, ParamID::assistant, c.learn ? 1.0f : 0.0f);
-        EXPECT_EQ (probe.learnButton().getToggleState(), c.learn);
+        EXPECT_EQ (probe.button (ParamID::assistant).getToggleState(), c.learn);
         processor.getAssistant().publish (c.gainDb);
 
         if (! c.hasRecommendation)
@@ -439,7 +439,7 @@ TEST_F (EditorAssistantRow, ApplyMovesTheOutputFaderAndSwitchesLearnOff)
 {
     auto editor = openEditor();
     TarveloEditorProbe probe { *editor };
-    probe.learnButton().setToggleState (true, juce::sendNotificationSync);
+    probe.button (ParamID::assistant).setToggleState (true, juce::sendNotificationSync);
     ASSERT_GT (processor.getValueTreeState().getRawParameterValue (ParamID::assistant)->load(), 0.5f);
 
     processor.getAssistant().publish (6.0206f);
@@ -448,9 +448,9 @@ TEST_F (EditorAssistantRow, ApplyMovesTheOutputFaderAndSwitchesLearnOff)
     ASSERT_TRUE (probe.applyButton().onClick != nullptr);
 
     probe.applyButton().onClick();
-    EXPECT_FLOAT_EQ (static_cast<float> (probe.slider ("outputGainControl").getValue()), 6.02f);
-    EXPECT_EQ (probe.valueLabel ("outputGainControl").getText(), "6.02 dB");
-    EXPECT_FALSE (probe.learnButton().getToggleState());
+    EXPECT_FLOAT_EQ (static_cast<float> (probe.slider (ParamID::outputGain).getValue()), 6.02f);
+    EXPECT_EQ (probe.valueLabel (ParamID::outputGain).getText(), "6.02 dB");
+    EXPECT_FALSE (probe.button (ParamID::assistant).getToggleState());
 
     editor->timerCallback();
     EXPECT_EQ (probe.assistantLabel().getText(), "Recommended Gain (Out): 6.0 dB");
@@ -467,7 +467,7 @@ TEST (EditorAssistantRowWithAudio, LearnFromTheHostListensAfterOneBlockAndOneTic
     TarveloAudioProcessorEditor editor { *processor };
     TarveloEditorProbe probe { editor };
     set (*processor, ParamID::assistant, 1.0f);
-    EXPECT_TRUE (probe.learnButton().getToggleState());
+    EXPECT_TRUE (probe.button (ParamID::assistant).getToggleState());
     editor.timerCallback();
     EXPECT_EQ (probe.assistantLabel().getText(), "Recommended Gain (Out): 6.0 dB");
 
