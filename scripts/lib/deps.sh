@@ -45,8 +45,9 @@ tarvelo_run_packages=(
 
 # What only the tests and benches need, on top of the above: the test and
 # bench libraries, the system tests' X server, hosts and tools, the
-# sanitizers' compilers, the whole-process bench's time and python3, and
-# lintian for the package test. ardour: the DAW the plug-ins are exported
+# sanitizers' compilers, the whole-process bench's time and python3,
+# lintian for the package test, and the checkers of the scripts and the
+# code's format. ardour: the DAW the plug-ins are exported
 # through, headless.
 tarvelo_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -54,7 +55,7 @@ tarvelo_test_packages=(
     jackd2 jalv lilv-utils
     ardour
     clang-14 libclang-rt-14-dev clang-22 libclang-rt-22-dev
-    time python3 lintian shellcheck
+    time python3 lintian shellcheck clang-format
 )
 
 tarvelo_log() { printf '[tarvelo] %s\n' "$*" >&2; }
@@ -278,10 +279,13 @@ tarvelo_build() {
                 tarvelo_configure -DTARVELO_BUILD_TESTS=OFF -DTARVELO_BUILD_BENCHMARKS=OFF || return 1
             fi ;;
         test)
+            # The project's own code must build without a warning here.
             if [ ! -f "$TARVELO_BUILD_DIR/build.ninja" ] \
                || ! grep -qx 'TARVELO_BUILD_TESTS:BOOL=ON' "$TARVELO_BUILD_DIR/CMakeCache.txt" \
-               || ! grep -qx 'TARVELO_BUILD_BENCHMARKS:BOOL=ON' "$TARVELO_BUILD_DIR/CMakeCache.txt"; then
-                tarvelo_configure -DTARVELO_BUILD_TESTS=ON -DTARVELO_BUILD_BENCHMARKS=ON || return 1
+               || ! grep -qx 'TARVELO_BUILD_BENCHMARKS:BOOL=ON' "$TARVELO_BUILD_DIR/CMakeCache.txt" \
+               || ! grep -qx 'TARVELO_WARNINGS_AS_ERRORS:BOOL=ON' "$TARVELO_BUILD_DIR/CMakeCache.txt"; then
+                tarvelo_configure -DTARVELO_BUILD_TESTS=ON -DTARVELO_BUILD_BENCHMARKS=ON \
+                                  -DTARVELO_WARNINGS_AS_ERRORS=ON || return 1
             fi ;;
         *) tarvelo_log "tarvelo_build: say run or test, not '$purpose'"; return 2 ;;
     esac
@@ -353,6 +357,13 @@ tarvelo_fuzz() {
 # took; tarvelo_stage_summary lists them at the end, the figures docs/ci.md
 # gives.
 tarvelo_stage_times=()
+# Fails, naming each place, where a C++ file of the repository is not laid
+# out as .clang-format says.
+tarvelo_check_format() {
+    git -C "$TARVELO_ROOT" ls-files -z '*.cpp' '*.h' \
+        | (cd "$TARVELO_ROOT" && xargs -0 clang-format --dry-run -Werror)
+}
+
 tarvelo_stage() {
     local name=$1 start=$SECONDS status=0
     shift

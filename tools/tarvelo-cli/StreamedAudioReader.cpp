@@ -16,7 +16,8 @@ juce::int32* StreamedAudioReader::pendingChannel (int channel, int numFrames)
     // A decoder may hand over more than one piece per step: each goes after
     // what is still unread.
     auto& samples = pending[static_cast<size_t> (channel)];
-    samples.erase (samples.begin(), samples.begin() + std::min<size_t> (samples.size(), static_cast<size_t> (pendingOffset)));
+    const auto consumed = std::min<size_t> (samples.size(), static_cast<size_t> (pendingOffset));
+    samples.erase (samples.begin(), samples.begin() + static_cast<std::ptrdiff_t> (consumed));
     samples.resize (static_cast<size_t> (pendingFrames - pendingOffset + numFrames));
     return samples.data() + (pendingFrames - pendingOffset);
 }

@@ -1,0 +1,40 @@
+# The project's own code builds without a warning: with this on, a warning in
+# any file under src/, tests/, tools/ or bench/ fails the build. The
+# framework's sources, compiled into the same targets, keep their warnings
+# as warnings. scripts/test turns it on for its build.
+option(TARVELO_WARNINGS_AS_ERRORS "Fail the build on a warning in the project's own code" OFF)
+
+function(tarvelo_collect_targets directory result)
+    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+        tarvelo_collect_targets("${subdirectory}" more)
+        list(APPEND targets ${more})
+    endforeach()
+    set(${result} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Called at the end of the top-level CMakeLists.txt, once every target exists.
+function(tarvelo_apply_warnings_as_errors)
+    if(NOT TARVELO_WARNINGS_AS_ERRORS)
+        return()
+    endif()
+    tarvelo_collect_targets("${CMAKE_SOURCE_DIR}" targets)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(directory ${target} SOURCE_DIR)
+        foreach(source IN LISTS sources)
+            if(source MATCHES "^\\$<")
+                continue()
+            endif()
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${directory}" NORMALIZE OUTPUT_VARIABLE path)
+            if(path MATCHES "^${CMAKE_SOURCE_DIR}/(src|tests|tools|bench)/.*\\.(cpp|c)$")
+                set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Werror)
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
