@@ -29,7 +29,11 @@ juce::String GainDiffMeter::formatReadout (float peakReductionDb, float rmsReduc
 
 void GainDiffMeter::timerCallback()
 {
-    repaint();
+    if (shown.changeTo ({ peakReduction->load(), rmsReduction->load() }))
+    {
+        ++repaintsAsked;
+        repaint();
+    }
 }
 
 void GainDiffMeter::paint (juce::Graphics& g)

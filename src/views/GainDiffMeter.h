@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "views/ShownValues.h"
+
 // A small horizontal meter of how much the clip stage lowers the signal: the
 // peak reduction as a green bar over the RMS reduction as a red one, both to
 // 24 dB full scale, with the larger of the two as a readout.
@@ -18,6 +20,10 @@ public:
     void paint (juce::Graphics&) override;
     void timerCallback() override;
 
+    // How often the timer found something new to show and asked for a
+    // repaint; a display whose values stand still asks for none.
+    int getRepaintsAsked() const noexcept { return repaintsAsked; }
+
     // The readout for a peak and an RMS reduction, e.g. "4.0 dB".
     static juce::String formatReadout (float peakReductionDb, float rmsReductionDb);
 
@@ -26,6 +32,8 @@ public:
 private:
     const std::atomic<float>* peakReduction;
     const std::atomic<float>* rmsReduction;
+    ShownValues<2> shown;
+    int repaintsAsked = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainDiffMeter)
 };

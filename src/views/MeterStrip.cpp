@@ -73,7 +73,29 @@ void MeterStrip::timerCallback()
         }
     }
 
-    repaint();
+    // Only what moved: the bars, the readouts, or both (all of it before the
+    // first paint has placed them).
+    const auto barsMoved = shownBars.changeTo ({ load (levels[0].peak), load (levels[1].peak), load (levels[0].rms),
+                                                 load (levels[1].rms), peakHoldDb[0], peakHoldDb[1] });
+    const auto readoutsMoved = shownReadouts.changeTo ({ juce::jmax (load (levels[1].heldPeak), load (levels[0].heldPeak)),
+                                                         juce::jmax (load (levels[1].heldRms), load (levels[0].heldRms)) });
+
+    if (! barsMoved && ! readoutsMoved)
+        return;
+
+    ++repaintsAsked;
+
+    if (barsBounds.isEmpty())
+    {
+        repaint();
+        return;
+    }
+
+    if (barsMoved)
+        repaint (barsBounds);
+
+    if (readoutsMoved)
+        repaint (maxPeakArea.getUnion (maxRmsArea));
 }
 
 void MeterStrip::mouseDown (const juce::MouseEvent& event)
@@ -143,6 +165,7 @@ void MeterStrip::paint (juce::Graphics& g)
     const auto leftBar = barsArea.removeFromLeft (juce::jmax ((barsArea.getWidth() - 6.0f) * 0.5f, 0.0f));
     barsArea.removeFromLeft (6.0f);
     const auto rightBar = barsArea;
+    barsBounds = leftBar.getUnion (rightBar).getSmallestIntegerContainer().expanded (0, 1);
 
     drawChannelBar (g, leftBar, toDb (load (levels[0].peak)), toDb (load (levels[0].rms)), peakHoldDb[0]);
     drawChannelBar (g, rightBar, toDb (load (levels[1].peak)), toDb (load (levels[1].rms)), peakHoldDb[1]);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "shared/ChannelLevels.h"
+#include "views/ShownValues.h"
 
 // A vertical two-channel level meter with peak zones, peak-hold lines, a dB
 // scale and the held maxima of the processor's level records as readouts. A
@@ -25,6 +26,10 @@ public:
 
     float getPeakHoldDb (int channel) const noexcept { return peakHoldDb[channel]; }
 
+    // How often the timer found something new to show and asked for a
+    // repaint; a display whose values stand still asks for none.
+    int getRepaintsAsked() const noexcept { return repaintsAsked; }
+
     // The readout text for a held linear level, e.g. "-3.25" or "-100.00".
     static juce::String formatReadout (float linearGain);
 
@@ -40,6 +45,10 @@ private:
     float holdSecondsLeft[2] { 0.0f, 0.0f };
     juce::Rectangle<int> maxPeakArea;
     juce::Rectangle<int> maxRmsArea;
+    juce::Rectangle<int> barsBounds; // the bars with their hold lines
+    ShownValues<6> shownBars;        // peak and RMS per channel, the hold lines
+    ShownValues<2> shownReadouts;    // the held maxima
+    int repaintsAsked = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterStrip)
 };

@@ -42,7 +42,22 @@ juce::String TransferCurveView::formatClipLevel (float clipLevelDb)
 
 void TransferCurveView::timerCallback()
 {
-    repaint();
+    // The curve's settings, and the live dot where it shows.
+    const auto inputDb = loudestPeakDb (inputLevels);
+    const auto dotShown = inputDb > liveDotThresholdDb;
+    const ShownValues<7>::Values now { parameters.clipLevel.get(),
+                                       static_cast<float> (parameters.clipMode()),
+                                       parameters.saturator.get(),
+                                       parameters.ceilingOn.get() ? 1.0f : 0.0f,
+                                       parameters.ceilingLevel.get(),
+                                       dotShown ? inputDb : 0.0f,
+                                       dotShown ? loudestPeakDb (outputLevels) : 0.0f };
+
+    if (shown.changeTo (now))
+    {
+        ++repaintsAsked;
+        repaint();
+    }
 }
 
 void TransferCurveView::paint (juce::Graphics& g)

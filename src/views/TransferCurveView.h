@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "shared/ChannelLevels.h"
+#include "views/ShownValues.h"
 
 struct TarveloParameters;
 
@@ -24,6 +25,10 @@ public:
     void paint (juce::Graphics&) override;
     void timerCallback() override;
 
+    // How often the timer found something new to show and asked for a
+    // repaint; a display whose values stand still asks for none.
+    int getRepaintsAsked() const noexcept { return repaintsAsked; }
+
     // The marker's label for a clip level in dB, e.g. "-6.0".
     static juce::String formatClipLevel (float clipLevelDb);
 
@@ -35,6 +40,8 @@ private:
     const TarveloParameters& parameters;
     const ChannelLevels* inputLevels;
     const ChannelLevels* outputLevels;
+    ShownValues<7> shown;
+    int repaintsAsked = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferCurveView)
 };

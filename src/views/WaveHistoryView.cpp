@@ -46,13 +46,33 @@ WaveHistoryView::~WaveHistoryView()
 
 void WaveHistoryView::timerCallback()
 {
-    if (history.drain ([this] (const HistoryFrame& frame) { frames.push_back (frame); }) > 0)
-    {
-        while (frames.size() > maxHistoryFrames)
-            frames.pop_front();
-    }
+    const auto wasEmpty = plotIsEmpty();
+    const auto drained = history.drain ([this] (const HistoryFrame& frame) {
+        frames.push_back (frame);
+        // Silent below the full view's floor is silent in the half view too.
+        const auto silent = frame.inputPeakDb <= fullFloorDb && frame.outputPeakDb <= fullFloorDb;
+        newestSilentFrames = silent ? newestSilentFrames + 1 : 0;
+    });
 
-    repaint();
+    while (frames.size() > maxHistoryFrames)
+        frames.pop_front();
+
+    const auto switched = shownViewSwitches.changeTo ({ halfView.getValue(), fastScroll.getValue() });
+
+    // Silence scrolling through a plot that shows only silence changes no pixel.
+    if (switched || (drained > 0 && ! (wasEmpty && plotIsEmpty())))
+    {
+        ++repaintsAsked;
+        repaint();
+    }
+}
+
+bool WaveHistoryView::plotIsEmpty() const noexcept
+{
+    // The plot is the bounds less the frame (4) and its inset (2) each side.
+    const auto columns = static_cast<size_t> (juce::jmax (0, getWidth() - 12));
+    const auto perColumn = static_cast<size_t> (fastScroll.getValue() > 0.5f ? framesPerColumnFast : framesPerColumn);
+    return newestSilentFrames >= juce::jmin (frames.size(), columns * perColumn);
 }
 
 void WaveHistoryView::resized()
@@ -86,10 +106,10 @@ void WaveHistoryView::paint (juce::Graphics& g)
     const auto plotH = (float) plot.getHeight();
     const auto bottom = (float) plot.getBottom();
 
-    const auto floorDb = halfView.getValue() > 0.5f ? halfFloorDb : fullFloorDb;
+    const auto floorLevelDb = halfView.getValue() > 0.5f ? halfFloorDb : fullFloorDb;
     const auto perColumn = fastScroll.getValue() > 0.5f ? framesPerColumnFast : framesPerColumn;
     const auto heightOf = [=] (float db) {
-        return db <= floorDb ? 0.0f : plotH * juce::jlimit (0.0f, 1.0f, (db - floorDb) / (0.0f - floorDb));
+        return db <= floorLevelDb ? 0.0f : plotH * juce::jlimit (0.0f, 1.0f, (db - floorLevelDb) / (0.0f - floorLevelDb));
     };
 
     g.setColour (juce::Colour (Palette::outline).withAlpha (0.5f));

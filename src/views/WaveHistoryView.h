@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/analysis/HistoryRing.h"
+#include "views/ShownValues.h"
 
 // A scrolling history of input and output peaks, newest at the right edge:
 // the input envelope in red with the output envelope in near-white over it,
@@ -28,15 +29,25 @@ public:
 
     const std::deque<HistoryFrame>& getFrames() const noexcept { return frames; }
 
+    // How often the timer found something new to show and asked for a
+    // repaint; a display whose values stand still asks for none.
+    int getRepaintsAsked() const noexcept { return repaintsAsked; }
+
     static constexpr size_t maxHistoryFrames = 6000;
 
 private:
+    // True when every frame the plot shows is drawn as nothing.
+    bool plotIsEmpty() const noexcept;
+
     juce::AudioProcessorValueTreeState& apvts;
     const juce::RangedAudioParameter& halfView;
     const juce::RangedAudioParameter& fastScroll;
     HistoryRing& history;
     juce::String title;
     std::deque<HistoryFrame> frames;
+    ShownValues<2> shownViewSwitches; // Half and Fast
+    size_t newestSilentFrames = 0;    // below the floor of either view, so drawn as nothing
+    int repaintsAsked = 0;
     juce::TextButton halfButton { "Half" };
     juce::TextButton fastButton { "Fast" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> halfAttachment;

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "editor/TarveloLookAndFeel.h"
 #include "engine/TarveloAudioProcessor.h"
 #include "support/PixelProbe.h"
@@ -60,5 +62,64 @@ TEST (Displays, TickAtThirtyHertzAndSurviveDegenerateSizes)
     }
 
     EXPECT_EQ (history.getFrames().size(), 500u);
+}
+} // namespace
+
+namespace
+{
+// A display repaints only when what it shows moved: the first tick always,
+// a tick with nothing new never. Each step changes one published value (or
+// none) and says whether each display should ask.
+TEST (Displays, AskForARepaintOnlyWhenWhatTheyShowMoved)
+{
+    TarveloAudioProcessor processor;
+    auto& feed = processor.getAnalysisFeed();
+    MeterStrip meter { feed.levels().data(), "Input" };
+    TransferCurveView curve { processor.getTarveloParameters(), &feed.levels()[0], &feed.levels()[2] };
+    WaveHistoryView history { processor.getValueTreeState(), feed.history(), "Output + Reduction" };
+    GainDiffMeter gainDiff { &feed.peakReductionDb(), &feed.rmsReductionDb() };
+    history.setSize (300, 120);
+
+    const auto asked = [&] {
+        return std::array<int, 4> { meter.getRepaintsAsked(), curve.getRepaintsAsked(), history.getRepaintsAsked(),
+                                    gainDiff.getRepaintsAsked() };
+    };
+    const auto tickAll = [&] {
+        for (auto* timer : std::initializer_list<juce::Timer*> { &meter, &curve, &history, &gainDiff })
+            timer->timerCallback();
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::array<bool, 4> expected; // meter, curve, history, gain difference
+    };
+    const Step steps[] {
+        { "first tick", [] {}, { true, true, true, true } },
+        { "nothing new", [] {}, { false, false, false, false } },
+        { "silence through an empty history", [&] { feed.history().push ({ -120.0f, -120.0f, 0.0f }); }, { false, false, false, false } },
+        { "input peak, below the curve's dot", [&] { feed.levels()[0].peak = 0.01f; }, { true, false, false, false } },
+        { "input peak, on the curve", [&] { feed.levels()[0].peak = 0.5f; }, { true, true, false, false } },
+        { "held RMS only", [&] { feed.levels()[1].heldRms = 0.3f; }, { true, false, false, false } },
+        { "reduction", [&] { feed.peakReductionDb() = 3.0f; }, { false, false, false, true } },
+        { "clip level", [&] { processor.getTarveloParameters().clipLevel.setValueNotifyingHost (0.5f); }, { false, true, false, false } },
+        { "a loud history frame", [&] { feed.history().push ({ -6.0f, -9.0f, 3.0f }); }, { false, false, true, false } },
+        { "silence after it, still in view", [&] { feed.history().push ({ -120.0f, -120.0f, 0.0f }); }, { false, false, true, false } },
+        { "Half View", [&] { processor.getTarveloParameters().waveHalf.setValueNotifyingHost (1.0f); }, { false, false, true, false } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const auto before = asked();
+        step.change();
+        tickAll();
+        tickAll(); // the hold lines settle in one tick; a second one must ask for nothing
+        const auto after = asked();
+
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ (after[i] > before[i], step.expected[i]) << "display " << i;
+    }
 }
 } // namespace

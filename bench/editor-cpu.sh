@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# What the standalone app costs while its editor shows audio, and when
+# nothing on screen moves: the app from build/ under a private X server,
+# playing through a JACK server (dummy driver, 48 kHz, 512 frames)
+# band-limited noise peaking near +3 dBFS, with default settings but the clip
+# level at -6 dB, the editor at the zoom given. Prints the app's
+# CPU time (user + system, from /proc) per second of wall time over a window
+# while playing, and over a window starting 8 s after the signal stopped.
+#   bench/editor-cpu.sh [ZOOM_PERCENT] [SECONDS]     defaults 100 and 20
+set -uo pipefail
+zoom=${1:-100} seconds=${2:-20}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TARVELO_BUILD_DIR:-$root/build}
+app=$build/Tarvelo_artefacts/Release/Standalone/Tarvelo
+state_tool=$build/tests/settings-state-tool
+probe=$build/tests/jack-probe
+for program in "$app" "$state_tool" "$probe"; do
+    [ -x "$program" ] || { echo "no $program: build with scripts/test first" >&2; exit 1; }
+done
+# shellcheck source=../tests/system/lib.sh
+source "$root/tests/system/lib.sh"
+
+start_xvfb 2400x1800
+use_private_home
+start_jackd
+cd "$tarvelo_work" || fail "no work directory"
+
+settings="$HOME/.config/Tarvelo.settings"
+mkdir -p "$(dirname "$settings")"
+cat >"$settings" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="0"/>
+</PROPERTIES>
+EOF
+{ "$state_tool" set "$settings" clipLevel -6 && "$state_tool" set "$settings" uiZoomPct "$zoom"; } >/dev/null \
+    || fail "could not write the saved state"
+
+# Stereo noise, low-passed twice (a one-pole at about 4 kHz), scaled to peak
+# at +3 dBFS, long enough to cover the playing window and the start.
+python3 - "$((seconds + 6))" noise.wav <<'PY' || fail "could not make the noise"
+import math, random, struct, sys
+frames, rate = int(sys.argv[1]) * 48000, 48000
+a = math.exp(-2 * math.pi * 4000 / rate)
+channels = []
+for seed in (1, 2):
+    rng, y1, y2, out = random.Random(seed), 0.0, 0.0, []
+    for _ in range(frames):
+        y1 = (1 - a) * rng.uniform(-1, 1) + a * y1
+        y2 = (1 - a) * y1 + a * y2
+        out.append(y2)
+    peak = max(abs(v) for v in out)
+    channels.append([v * 10 ** (3 / 20) / peak for v in out])
+data = b"".join(struct.pack("<ff", l, r) for l, r in zip(*channels))
+with open(sys.argv[2], "wb") as f:
+    f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt "
+            + struct.pack("<IHHIIHH", 16, 3, 2, rate, rate * 8, 8, 32) + b"data" + struct.pack("<I", len(data)) + data)
+PY
+
+"$app" >app.log 2>&1 &
+app_pid=$!
+tarvelo_pids+=("$app_pid")
+wait_for_window Tarvelo 60 >/dev/null || fail "no window titled Tarvelo; app log: $(tail -n 20 app.log)"
+
+# CPU seconds of the app (user + system) so far.
+cpu_seconds() {
+    local ticks
+    ticks=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat") || return 1
+    awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.4f", t / hz }'
+}
+
+# The share of a core the app used over the next $1 seconds.
+core_share() {
+    local start end
+    start=$(cpu_seconds) || return 1
+    sleep "$1"
+    end=$(cpu_seconds) || return 1
+    awk -v a="$start" -v b="$end" -v s="$1" 'BEGIN { printf "%.4f", (b - a) / s }'
+}
+
+"$probe" --play noise.wav --to Tarvelo:in_1,Tarvelo:in_2 --record rec.wav --from Tarvelo:out_1,Tarvelo:out_2 \
+         --timeout "$((seconds + 30))" >probe.log 2>&1 &
+probe_pid=$!
+tarvelo_pids+=("$probe_pid")
+sleep 3
+playing=$(core_share "$seconds") || fail "the app stopped while playing; app log: $(tail -n 20 app.log)"
+wait "$probe_pid" || fail "the JACK probe failed: $(tail -n 5 probe.log)"
+sleep 8
+idle=$(core_share "$seconds") || fail "the app stopped; app log: $(tail -n 20 app.log)"
+
+echo "zoom $zoom %: playing $playing of a core, idle $idle of a core (each over $seconds s)"
