@@ -26,17 +26,7 @@ start_jackd
 cd "$tarvelo_work" || fail "no work directory"
 
 settings="$HOME/.config/Tarvelo.settings"
-mkdir -p "$(dirname "$settings")"
-cat >"$settings" <<EOF
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-</PROPERTIES>
-EOF
+write_jack_settings "$settings"
 { "$state_tool" set "$settings" clipLevel -6 && "$state_tool" set "$settings" uiZoomPct "$zoom"; } >/dev/null \
     || fail "could not write the saved state"
 

@@ -108,6 +108,22 @@ start_jackd() {
     skip "jackd did not come up within 10 s: $(tail -n 5 "$tarvelo_work/jackd.log")"
 }
 
+# Writes the standalone app's settings file $1: JACK's system ports at
+# 48 kHz and 512 frames, the input not muted, no saved state yet.
+write_jack_settings() {
+    mkdir -p "$(dirname "$1")"
+    cat >"$1" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="0"/>
+</PROPERTIES>
+EOF
+}
+
 # Waits up to $3 seconds for a line starting with $2 in file $1, written by
 # process $4; fails when the process ends without writing it.
 wait_for_line() {

@@ -18,17 +18,7 @@ cd "$tarvelo_work" || fail "no work directory"
 
 clip_db=-12
 settings="$HOME/.config/Tarvelo.settings"
-mkdir -p "$(dirname "$settings")"
-cat >"$settings" <<EOF
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-</PROPERTIES>
-EOF
+write_jack_settings "$settings"
 { "$state_tool" set "$settings" mode 2 && "$state_tool" set "$settings" clipLevel "$clip_db"; } \
     || fail "could not write the saved state"
 latency=$("$state_tool" latency "$settings" 48000 512) || fail "could not work out the reported latency"
