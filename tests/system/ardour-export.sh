@@ -16,6 +16,10 @@ source "$(dirname "$0")/lib.sh"
 command -v ardour7-lua >/dev/null || skip "ardour7-lua (ardour) is not installed"
 [ -x "$cli" ] || fail "tarvelo-cli is not built ($cli): the reference renders need it"
 vst3_bundle=$(cd "$vst3_bundle" 2>/dev/null && pwd) || fail "no VST3 bundle at $3"
+# The plug-in's framework opens the X display :0 when DISPLAY is unset; under
+# a parallel test run that may be another test's Xvfb, whose exit would take
+# the host down with it. A server of this test's own is set instead.
+start_xvfb
 use_private_home
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
 cd "$tarvelo_work" || fail "no work directory"

@@ -15,6 +15,10 @@ command -v jalv >/dev/null || skip "jalv is not installed"
 export LV2_PATH="$bundle_dir"
 lv2ls | grep -x "$uri" >/dev/null || fail "lv2ls does not list $uri (LV2_PATH=$LV2_PATH)"
 
+# The plug-in's framework opens the X display :0 when DISPLAY is unset; under
+# a parallel test run that may be another test's Xvfb, whose exit would take
+# the host down with it. A server of this test's own is set instead.
+start_xvfb
 start_jackd
 cd "$tarvelo_work" || fail "no work directory"
 "$signal_tool" generate in.wav || fail "could not make the test signal"

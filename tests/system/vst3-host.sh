@@ -10,6 +10,10 @@ set -uo pipefail
 bundle=$1 host_check=$2 signal_tool=$3 cli=$4 catalogue=$5
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# The plug-in's framework opens the X display :0 when DISPLAY is unset; under
+# a parallel test run that may be another test's Xvfb, whose exit would take
+# the host down with it. A server of this test's own is set instead.
+start_xvfb
 [ -x "$cli" ] || fail "tarvelo-cli is not built ($cli): the in-process render needs it"
 bundle=$(cd "$bundle" 2>/dev/null && pwd) || fail "no VST3 bundle at $1"
 cd "$tarvelo_work" || fail "no work directory"
