@@ -67,7 +67,13 @@ expect_on_screen "$window" "at 100 %"
 zoom_one_step "$window" 100   # 125 %
 zoom_one_step "$window" 125   # 150 %
 expect_on_screen "$window" "at 150 %"
-bounds=$(editor_bounds "$window") || fail "no editor on the window's screenshot at 150 %"
+# A loaded machine may take a while to paint the grown window: the editor
+# has up to 10 s to show at its new size.
+for ((attempt = 0; attempt < 10; attempt++)); do
+    bounds=$(editor_bounds "$window") || fail "no editor on the window's screenshot at 150 %"
+    [ "$(awk '{ print $3 "x" $4 }' <<<"$bounds")" = "1440x1140" ] && break
+    sleep 1
+done
 [ "$(awk '{ print $3 "x" $4 }' <<<"$bounds")" = "1440x1140" ] \
     || fail "the editor at 150 % is $(awk '{ print $3 "x" $4 }' <<<"$bounds"), not 1440x1140"
 
