@@ -78,7 +78,7 @@ TEST (VectorKernels, EveryClipAndMeasureBuildGivesTheSameBits)
                     std::vector<float> clipped (input.begin(), input.begin() + count);
                     ClipStatistics statistics;
                     build.clip (clipped.data(), count, settings, &statistics);
-                    ASSERT_EQ (0, std::memcmp (clipped.data(), expected.data(), sizeof (float) * static_cast<size_t> (count)));
+                    ASSERT_TRUE (count == 0 || std::memcmp (clipped.data(), expected.data(), sizeof (float) * static_cast<size_t> (count)) == 0);
                     EXPECT_TRUE (sameBits (statistics.levels.peak, expectedStatistics.levels.peak));
                     EXPECT_TRUE (sameBits (statistics.levels.sumOfSquares, expectedStatistics.levels.sumOfSquares));
                     EXPECT_EQ (statistics.sampleCount, expectedStatistics.sampleCount);
