@@ -62,15 +62,23 @@ void HalfBandIirStage::Chains::snapSmallStatesToZero() noexcept
 {
     // Long silences leave the recursions decaying towards zero for ever;
     // values this small are set to zero once per block, as the framework's
-    // oversampler does.
-    for (auto& state : states)
+    // oversampler does. Only the chains in use: the rest of each pair's room
+    // stays zero.
+    const auto pairs = static_cast<int> (states.size()) / maxLength;
+
+    for (int pair = 0; pair < pairs; ++pair)
     {
-        float lanes[4] = { state[0], state[1], state[2], state[3] };
+        auto* chain = statesOf (pair);
 
-        for (auto& lane : lanes)
-            snapToZero (lane);
+        for (int n = 0; n < numAlphas; ++n)
+        {
+            float lanes[4] = { chain[n][0], chain[n][1], chain[n][2], chain[n][3] };
 
-        state = Lanes { lanes[0], lanes[1], lanes[2], lanes[3] };
+            for (auto& lane : lanes)
+                snapToZero (lane);
+
+            chain[n] = Lanes { lanes[0], lanes[1], lanes[2], lanes[3] };
+        }
     }
 }
 
