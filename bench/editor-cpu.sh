@@ -5,7 +5,8 @@
 # band-limited noise peaking near +3 dBFS, with default settings but the clip
 # level at -6 dB, the editor at the zoom given. Prints the app's
 # CPU time (user + system, from /proc) per second of wall time over a window
-# while playing, and over a window starting 8 s after the signal stopped.
+# while playing, and over a window starting once the signal has stopped and
+# the history plot has scrolled it out (nothing on screen moves any more).
 #   bench/editor-cpu.sh [ZOOM_PERCENT] [SECONDS]     defaults 100 and 20
 set -uo pipefail
 zoom=${1:-100} seconds=${2:-20}
@@ -79,7 +80,9 @@ tarvelo_pids+=("$probe_pid")
 sleep 3
 playing=$(core_share "$seconds") || fail "the app stopped while playing; app log: $(tail -n 20 app.log)"
 wait "$probe_pid" || fail "the JACK probe failed: $(tail -n 5 probe.log)"
-sleep 8
+# The slow history shows 4 frames per column over about 930 columns, at
+# 48000 / 512 frames a second: 40 s until the last loud frame leaves it.
+sleep 45
 idle=$(core_share "$seconds") || fail "the app stopped; app log: $(tail -n 20 app.log)"
 
 echo "zoom $zoom %: playing $playing of a core, idle $idle of a core (each over $seconds s)"

@@ -80,6 +80,11 @@ TEST (Displays, AskForARepaintOnlyWhenWhatTheyShowMoved)
     GainDiffMeter gainDiff { &feed.peakReductionDb(), &feed.rmsReductionDb() };
     history.setSize (300, 120);
 
+    // A column of the history holds four frames; it is shown once they are all in.
+    const auto pushFrames = [&] (int count, float levelDb) {
+        for (int i = 0; i < count; ++i)
+            feed.history().push ({ levelDb, levelDb, 0.0f });
+    };
     const auto asked = [&] {
         return std::array<int, 4> { meter.getRepaintsAsked(), curve.getRepaintsAsked(), history.getRepaintsAsked(),
                                     gainDiff.getRepaintsAsked() };
@@ -98,14 +103,15 @@ TEST (Displays, AskForARepaintOnlyWhenWhatTheyShowMoved)
     const Step steps[] {
         { "first tick", [] {}, { true, true, true, true } },
         { "nothing new", [] {}, { false, false, false, false } },
-        { "silence through an empty history", [&] { feed.history().push ({ -120.0f, -120.0f, 0.0f }); }, { false, false, false, false } },
+        { "silence through an empty history", [&] { pushFrames (4, -120.0f); }, { false, false, false, false } },
         { "input peak, below the curve's dot", [&] { feed.levels()[0].peak = 0.01f; }, { true, false, false, false } },
         { "input peak, on the curve", [&] { feed.levels()[0].peak = 0.5f; }, { true, true, false, false } },
         { "held RMS only", [&] { feed.levels()[1].heldRms = 0.3f; }, { true, false, false, false } },
         { "reduction", [&] { feed.peakReductionDb() = 3.0f; }, { false, false, false, true } },
         { "clip level", [&] { processor.getTarveloParameters().clipLevel.setValueNotifyingHost (0.5f); }, { false, true, false, false } },
-        { "a loud history frame", [&] { feed.history().push ({ -6.0f, -9.0f, 3.0f }); }, { false, false, true, false } },
-        { "silence after it, still in view", [&] { feed.history().push ({ -120.0f, -120.0f, 0.0f }); }, { false, false, true, false } },
+        { "a loud history frame, its column not yet whole", [&] { pushFrames (1, -6.0f); }, { false, false, false, false } },
+        { "the rest of its column", [&] { pushFrames (3, -120.0f); }, { false, false, true, false } },
+        { "silence after it, still in view", [&] { pushFrames (4, -120.0f); }, { false, false, true, false } },
         { "Half View", [&] { processor.getTarveloParameters().waveHalf.setValueNotifyingHost (1.0f); }, { false, false, true, false } },
     };
 

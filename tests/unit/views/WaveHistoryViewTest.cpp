@@ -2,7 +2,10 @@
 #include "engine/TarveloAudioProcessor.h"
 #include "support/PixelProbe.h"
 #include "shared/Palette.h"
+#include "views/HistoryPlot.h"
 #include "views/WaveHistoryView.h"
+
+#include <vector>
 
 namespace
 {
@@ -204,6 +207,94 @@ TEST_F (WaveHistoryViewTest, GridLinesMarkZeroAndMinusSixDecibels)
             const juce::Rectangle<int> belowLines (x, (int) plot.levelY (-6.0f) + 2, 1,
                                                    plot.bottom - (int) plot.levelY (-6.0f) - 2);
             EXPECT_EQ (countPixels (image, belowLines, [] (juce::Colour c) { return c != track; }), 0);
+        }
+    }
+}
+
+// Pixels that differ between two images of the same size.
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return differing;
+}
+
+// The plot keeps what it drew and, as the history moves on, shifts it and
+// draws only the new columns. Over a long run with frames arriving a few at a
+// time (none, or a whole ring's worth), every picture must equal the same
+// history drawn whole by a fresh view: at 100 % and 200 %, scrolling slowly
+// and fast, through silence, levels off the scale and the 6000-frame limit.
+TEST_F (WaveHistoryViewTest, ScrolledPictureEqualsTheWholeRedraw)
+{
+    constexpr int width = 940, height = 144;
+    constexpr size_t framesToSend = 7000;
+
+    for (const auto fast : { false, true })
+    {
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (fast ? "Fast" : "slow") + " at " + juce::String (scale * 100.0f) + " %");
+            set (ParamID::waveFast, fast);
+            view = makeView();
+            view->setBounds (0, 0, width, height);
+            auto& plot = dynamic_cast<HistoryPlot&> (*view->getChildComponent (2));
+
+            TarveloAudioProcessor wholeProcessor;
+            wholeProcessor.getValueTreeState().getParameter (ParamID::waveFast)->setValueNotifyingHost (fast ? 1.0f : 0.0f);
+
+            juce::Random random (fast ? 7 : 3);
+            std::vector<HistoryFrame> sent;
+            float level = -30.0f;
+            int ticks = 0, comparisons = 0, wholeDraws = 0;
+
+            while (sent.size() < framesToSend)
+            {
+                const auto count = ticks == 700 ? historyCapacity - 1 : random.nextInt (9);
+                for (int i = 0; i < count; ++i)
+                {
+                    level = juce::jlimit (-110.0f, 6.0f, level + (random.nextFloat() - 0.5f) * 12.0f);
+                    const auto silent = (sent.size() / 500) % 5 == 4; // now and then a stretch of silence
+                    const HistoryFrame frame { silent ? -120.0f : level,
+                                               silent ? -120.0f : juce::jmin (level, -6.0f - random.nextFloat() * 3.0f),
+                                               0.0f };
+                    processor.getAnalysisFeed().history().push (frame);
+                    sent.push_back (frame);
+                }
+                view->timerCallback();
+                const auto scrolled = view->createComponentSnapshot (view->getLocalBounds(), true, scale);
+                ++ticks;
+                wholeDraws += plot.getColumnsLastDrawn() == plot.getWidth() ? 1 : 0;
+
+                if (ticks % 20 != 0 && sent.size() < framesToSend)
+                    continue;
+
+                WaveHistoryView whole (wholeProcessor.getValueTreeState(), wholeProcessor.getAnalysisFeed().history(),
+                                       "Output + Reduction");
+                whole.setLookAndFeel (&lookAndFeel);
+                whole.setBounds (0, 0, width, height);
+                for (size_t i = 0; i < sent.size(); ++i)
+                {
+                    wholeProcessor.getAnalysisFeed().history().push (sent[i]);
+                    if ((i + 1) % 4000 == 0)
+                        whole.timerCallback();
+                }
+                whole.timerCallback();
+                ASSERT_EQ (whole.getFrames().size(), view->getFrames().size());
+
+                const auto redrawn = whole.createComponentSnapshot (whole.getLocalBounds(), true, scale);
+                ASSERT_EQ (differingPixels (scrolled, redrawn), 0) << "after " << sent.size() << " frames";
+                ++comparisons;
+                whole.setLookAndFeel (nullptr);
+            }
+
+            EXPECT_GT (comparisons, 30);
+            // Drawn whole: the first picture, and the tick that brought a ring's worth.
+            EXPECT_LE (wholeDraws, 2);
+            EXPECT_EQ (view->getFrames().size(), WaveHistoryView::maxHistoryFrames);
         }
     }
 }
