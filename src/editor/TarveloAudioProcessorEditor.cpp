@@ -117,6 +117,7 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
     applyButton.onClick = [this] { audioProcessor.applyRecommendedGain(); };
 
     setResizable (false, false);
+    setOpaque (true);
 
     content.setBounds (0, 0, designWidth, designHeight);
     layoutContent();
@@ -132,6 +133,10 @@ TarveloAudioProcessorEditor::~TarveloAudioProcessorEditor()
 
 void TarveloAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // The canvas paints the background wherever it covers whole pixels; only
+    // what a zoom's rounding may leave at the edges is painted here.
+    const auto covered = content.getBounds().toFloat().transformedBy (content.getTransform()).getLargestIntegerWithin();
+    g.excludeClipRegion (covered);
     g.fillAll (colour (Palette::background));
 }
 

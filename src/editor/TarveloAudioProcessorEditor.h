@@ -6,10 +6,12 @@
 #include <array>
 #include <memory>
 
+#include "editor/EditorCanvas.h"
 #include "editor/EditorZoom.h"
 #include "editor/LabelledComboBox.h"
 #include "editor/LabelledSlider.h"
 #include "editor/TarveloLookAndFeel.h"
+#include "shared/Palette.h"
 #include "views/GainDiffMeter.h"
 #include "views/MeterStrip.h"
 #include "views/TransferCurveView.h"
@@ -51,7 +53,7 @@ private:
 
     TarveloAudioProcessor& audioProcessor;
     TarveloLookAndFeel lookAndFeel;
-    juce::Component content;
+    EditorCanvas content { juce::Colour (Palette::background) };
     EditorZoom zoom { *this, content, audioProcessor, { designWidth, designHeight } };
 
     juce::Label titleLabel;

@@ -165,7 +165,7 @@ void MeterStrip::paint (juce::Graphics& g)
     const auto leftBar = barsArea.removeFromLeft (juce::jmax ((barsArea.getWidth() - 6.0f) * 0.5f, 0.0f));
     barsArea.removeFromLeft (6.0f);
     const auto rightBar = barsArea;
-    barsBounds = leftBar.getUnion (rightBar).getSmallestIntegerContainer().expanded (0, 1);
+    barsBounds = leftBar.getUnion (rightBar).getSmallestIntegerContainer().expanded (1);
 
     drawChannelBar (g, leftBar, toDb (load (levels[0].peak)), toDb (load (levels[0].rms)), peakHoldDb[0]);
     drawChannelBar (g, rightBar, toDb (load (levels[1].peak)), toDb (load (levels[1].rms)), peakHoldDb[1]);

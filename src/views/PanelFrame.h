@@ -11,6 +11,16 @@ namespace PanelFrame
 inline void draw (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
     constexpr float corner = 4.0f;
+
+    // Repainting only somewhere inside, clear of the rounded corners and the
+    // outline, the body is a plain fill: the same pixels without making the
+    // outline's path and both edge tables for the whole panel.
+    if (bounds.reduced ((int) corner).contains (g.getClipBounds()))
+    {
+        g.fillAll (juce::Colour (Palette::panel));
+        return;
+    }
+
     g.setColour (juce::Colour (Palette::panel));
     g.fillRoundedRectangle (bounds.toFloat(), corner);
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
 #include "shared/ChannelLevels.h"
 #include "views/ShownValues.h"
 
@@ -37,11 +39,33 @@ public:
     static constexpr float liveDotThresholdDb = -23.0f;
 
 private:
+    // Where the plot lies in the view; levels map onto it.
+    juce::Rectangle<float> plotArea() const noexcept;
+    // The pixels the live dot covers for these peaks, or nothing when it is hidden.
+    juce::Rectangle<int> dotArea (const ShownValues<2>::Values& dot) const noexcept;
+    ShownValues<2>::Values liveDot() const noexcept;
+    // Makes the curve's and the marker's outlines again when what they depend on moved.
+    void updateStrokes (juce::Rectangle<float> plot, float scale);
+    // Everything but the panel and the live dot.
+    void drawCurveAndScale (juce::Graphics&, juce::Rectangle<float> plot);
+
     const TarveloParameters& parameters;
     const ChannelLevels* inputLevels;
     const ChannelLevels* outputLevels;
-    ShownValues<7> shown;
+    ShownValues<5> shownCurve;
+    ShownValues<2> shownDot;
+    juce::Rectangle<int> dotDrawnArea;
     int repaintsAsked = 0;
+
+    // Kept from paint to paint so nothing is made anew while only the dot moves.
+    const juce::Font tickFont;
+    const juce::Font markerFont;
+    std::array<juce::String, 5> tickLabels;
+    ShownValues<10> strokesMadeFor;
+    juce::Path curve, curveStroke, marker, dashedMarker, markerStroke;
+    juce::String clipLevelLabel;
+    juce::Image layer; // drawCurveAndScale's pixels over the panel's inside
+    bool layerStale = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferCurveView)
 };

@@ -128,4 +128,122 @@ TEST (Displays, AskForARepaintOnlyWhenWhatTheyShowMoved)
             EXPECT_EQ (after[i] > before[i], step.expected[i]) << "display " << i;
     }
 }
+
+// Catches the areas a display asks to repaint, as a window would.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        dirty.add (juce::Rectangle<int> (0, 0, 1 << 16, 1 << 16));
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        dirty.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> dirty;
+};
+
+// A display repaints only the areas its timer asks for, as a window does: the
+// window clears them and paints them again over what it showed. After every
+// tick of a long run of changing values, that picture must equal the display
+// painted whole, so an area asked for too small (a bar, a readout, the live
+// dot) or a part painted differently when clipped shows up.
+TEST (Displays, RepaintingOnlyWhatTheyAskForGivesTheWholePicture)
+{
+    TarveloAudioProcessor processor;
+    TarveloLookAndFeel lookAndFeel;
+    auto& feed = processor.getAnalysisFeed();
+    MeterStrip meter { feed.levels().data(), "Input" };
+    TransferCurveView curve { processor.getTarveloParameters(), &feed.levels()[0], &feed.levels()[2] };
+    WaveHistoryView history { processor.getValueTreeState(), feed.history(), "Output + Reduction" };
+    GainDiffMeter gainDiff { &feed.peakReductionDb(), &feed.rmsReductionDb() };
+
+    struct Display
+    {
+        juce::Component& component;
+        juce::Timer& timer;
+        juce::Rectangle<int> bounds;
+        juce::Image shown {};
+        juce::Component window {};
+        RepaintRecorder* recorder = nullptr;
+    };
+    Display displays[] { { meter, meter, { 0, 0, 150, 498 } },
+                         { curve, curve, { 0, 0, 408, 190 } },
+                         { history, history, { 0, 0, 940, 144 } },
+                         { gainDiff, gainDiff, { 0, 0, 408, 28 } } };
+
+    for (auto& display : displays)
+    {
+        display.component.setLookAndFeel (&lookAndFeel);
+        display.window.setVisible (true);
+        display.window.setBounds (display.bounds);
+        display.window.addAndMakeVisible (display.component);
+        auto recorder = std::make_unique<RepaintRecorder>();
+        display.recorder = recorder.get();
+        display.window.setCachedComponentImage (recorder.release());
+        display.timer.timerCallback();
+        display.shown = PixelProbe::render (display.component, display.bounds.getWidth(), display.bounds.getHeight());
+    }
+
+    juce::Random random (11);
+    const auto level = [&] { return random.nextFloat() < 0.2f ? 0.0f : random.nextFloat() * 1.3f; };
+
+    for (int tick = 0; tick < 300; ++tick)
+    {
+        for (auto& display : displays)
+            display.recorder->dirty.clear();
+
+        // Now and then a jump of each kind of value; the hold lines fall on their own.
+        if (random.nextFloat() < 0.5f)
+        {
+            auto& channel = feed.levels()[(size_t) random.nextInt (4)];
+            channel.peak = level();
+            channel.rms = channel.peak * random.nextFloat();
+        }
+        if (random.nextFloat() < 0.1f)
+        {
+            auto& channel = feed.levels()[(size_t) random.nextInt (4)];
+            channel.heldPeak = level();
+            channel.heldRms = channel.heldPeak * 0.7f;
+        }
+        if (random.nextFloat() < 0.3f)
+            feed.peakReductionDb() = random.nextFloat() * 12.0f;
+        if (random.nextFloat() < 0.05f)
+            processor.getTarveloParameters().clipLevel.setValueNotifyingHost (random.nextFloat());
+        if (random.nextFloat() < 0.03f)
+            processor.getTarveloParameters().waveHalf.setValueNotifyingHost (random.nextFloat() < 0.5f ? 1.0f : 0.0f);
+        for (int i = random.nextInt (6); --i >= 0;)
+            feed.history().push ({ -60.0f * random.nextFloat(), -70.0f * random.nextFloat(), 0.0f });
+
+        for (auto& display : displays)
+        {
+            SCOPED_TRACE (juce::String (typeid (display.component).name()) + ", tick " + juce::String (tick));
+            display.timer.timerCallback();
+
+            // Cleared and painted again where asked, as a window does.
+            auto partial = display.shown.createCopy();
+            for (const auto& area : display.recorder->dirty)
+                partial.clear (area.getIntersection (partial.getBounds()));
+            {
+                juce::Graphics g (partial);
+                if (g.reduceClipRegion (display.recorder->dirty))
+                    display.component.paintEntireComponent (g, false);
+            }
+
+            display.shown = PixelProbe::render (display.component, display.bounds.getWidth(), display.bounds.getHeight());
+            ASSERT_EQ (PixelProbe::countDifferences (partial, display.shown), 0);
+        }
+    }
+
+    for (auto& display : displays)
+    {
+        display.window.removeChildComponent (&display.component);
+        display.component.setLookAndFeel (nullptr);
+    }
+}
 } // namespace

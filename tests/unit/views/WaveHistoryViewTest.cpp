@@ -211,18 +211,6 @@ TEST_F (WaveHistoryViewTest, GridLinesMarkZeroAndMinusSixDecibels)
     }
 }
 
-// Pixels that differ between two images of the same size.
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return -1;
-    int differing = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return differing;
-}
-
 // The plot keeps what it drew and, as the history moves on, shifts it and
 // draws only the new columns. Over a long run with frames arriving a few at a
 // time (none, or a whole ring's worth), every picture must equal the same
@@ -286,7 +274,7 @@ TEST_F (WaveHistoryViewTest, ScrolledPictureEqualsTheWholeRedraw)
                 ASSERT_EQ (whole.getFrames().size(), view->getFrames().size());
 
                 const auto redrawn = whole.createComponentSnapshot (whole.getLocalBounds(), true, scale);
-                ASSERT_EQ (differingPixels (scrolled, redrawn), 0) << "after " << sent.size() << " frames";
+                ASSERT_EQ (countDifferences (scrolled, redrawn), 0) << "after " << sent.size() << " frames";
                 ++comparisons;
                 whole.setLookAndFeel (nullptr);
             }
