@@ -40,6 +40,7 @@ MeterStrip::MeterStrip (ChannelLevels* levelsToShow, const juce::String& titleTe
     : levels (levelsToShow), title (titleText)
 {
     jassert (levels != nullptr);
+    addAndMakeVisible (bars);
     startTimerHz (30);
 }
 
@@ -85,14 +86,8 @@ void MeterStrip::timerCallback()
 
     ++repaintsAsked;
 
-    if (barsBounds.isEmpty())
-    {
-        repaint();
-        return;
-    }
-
     if (barsMoved)
-        repaint (barsBounds);
+        bars.repaint();
 
     if (readoutsMoved)
         repaint (maxPeakArea.getUnion (maxRmsArea));
@@ -116,6 +111,51 @@ void MeterStrip::mouseDown (const juce::MouseEvent& event)
 
 void MeterStrip::resized()
 {
+    const auto placed = layout();
+    maxPeakArea = placed.peakRow;
+    maxRmsArea = placed.rmsRow;
+    bars.setBounds (placed.barsBounds);
+}
+
+MeterStrip::Layout MeterStrip::layout() const noexcept
+{
+    Layout placed;
+    placed.inner = getLocalBounds().reduced (6);
+
+    auto inner = placed.inner;
+    auto header = inner.removeFromTop (34);
+    placed.peakRow = header.removeFromTop (16);
+    placed.rmsRow = header;
+
+    auto body = inner;
+    body.removeFromTop (4);
+    body.removeFromBottom (16);
+    placed.titleRow = body.removeFromBottom (16);
+    placed.scaleColumn = body.removeFromLeft (26);
+
+    auto barsArea = juce::Rectangle<float> ((float) body.getX() + 4.0f, (float) body.getY(),
+                                            (float) juce::jmax (body.getWidth() - 8, 0), (float) body.getHeight());
+    placed.leftBar = barsArea.removeFromLeft (juce::jmax ((barsArea.getWidth() - 6.0f) * 0.5f, 0.0f));
+    barsArea.removeFromLeft (6.0f);
+    placed.rightBar = barsArea;
+    placed.barsBounds = placed.leftBar.getUnion (placed.rightBar).getSmallestIntegerContainer().expanded (1);
+    return placed;
+}
+
+void MeterStrip::paintBars (juce::Graphics& g)
+{
+    // Inside the panel, clear of its corners and outline: its plain colour.
+    const auto placed = layout();
+    g.setColour (juce::Colour (Palette::panel));
+    g.fillRect (placed.barsBounds);
+
+    drawChannelBar (g, placed.leftBar, toDb (load (levels[0].peak)), toDb (load (levels[0].rms)), peakHoldDb[0]);
+    drawChannelBar (g, placed.rightBar, toDb (load (levels[1].peak)), toDb (load (levels[1].rms)), peakHoldDb[1]);
+
+    g.setFont (plainFont (10.0f));
+    g.setColour (juce::Colour (Palette::textDim));
+    g.drawText ("L", placed.leftBar.getSmallestIntegerContainer(), juce::Justification::centredBottom, true);
+    g.drawText ("R", placed.rightBar.getSmallestIntegerContainer(), juce::Justification::centredBottom, true);
 }
 
 void MeterStrip::paint (juce::Graphics& g)
@@ -123,13 +163,8 @@ void MeterStrip::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds();
     PanelFrame::draw (g, bounds);
 
-    auto inner = bounds.reduced (6);
-
-    auto header = inner.removeFromTop (34);
-    const auto peakRow = header.removeFromTop (16);
-    const auto rmsRow = header;
-    maxPeakArea = peakRow;
-    maxRmsArea = rmsRow;
+    const auto placed = layout();
+    const auto inner = placed.inner;
 
     const auto labelWidth = juce::jmin (inner.getWidth(), 58);
     const auto drawReadout = [&] (juce::Rectangle<int> row, const juce::String& label, float heldGain) {
@@ -140,44 +175,30 @@ void MeterStrip::paint (juce::Graphics& g)
     };
 
     g.setFont (plainFont (10.0f));
-    drawReadout (peakRow, "Max Peak", juce::jmax (load (levels[1].heldPeak), load (levels[0].heldPeak)));
-    drawReadout (rmsRow, "Max RMS", juce::jmax (load (levels[1].heldRms), load (levels[0].heldRms)));
+    if (g.clipRegionIntersects (placed.peakRow.getUnion (placed.rmsRow)))
+    {
+        drawReadout (placed.peakRow, "Max Peak", juce::jmax (load (levels[1].heldPeak), load (levels[0].heldPeak)));
+        drawReadout (placed.rmsRow, "Max RMS", juce::jmax (load (levels[1].heldRms), load (levels[0].heldRms)));
+    }
 
-    auto body = inner;
-    body.removeFromTop (4);
-    body.removeFromBottom (16);
-    const auto titleRow = body.removeFromBottom (16);
-    const auto scaleColumn = body.removeFromLeft (26);
-    const auto barsTop = (float) body.getY();
-    const auto barsHeight = (float) body.getHeight();
+    const auto barsTop = placed.leftBar.getY();
+    const auto barsHeight = placed.leftBar.getHeight();
 
     g.setFont (plainFont (9.0f));
     g.setColour (juce::Colour (Palette::textDim));
     for (const auto tick : scaleTicks)
     {
         const auto ty = scaleY ((float) tick, barsTop, barsHeight);
-        g.drawText (juce::String (tick), inner.getX(), (int) ty - 6, scaleColumn.getWidth(), 12,
-                    juce::Justification::centredRight, true);
+        const juce::Rectangle<int> cell (inner.getX(), (int) ty - 6, placed.scaleColumn.getWidth(), 12);
+        if (g.clipRegionIntersects (cell))
+            g.drawText (juce::String (tick), cell, juce::Justification::centredRight, true);
     }
 
-    auto barsArea = juce::Rectangle<float> ((float) body.getX() + 4.0f, barsTop,
-                                            (float) juce::jmax (body.getWidth() - 8, 0), barsHeight);
-    const auto leftBar = barsArea.removeFromLeft (juce::jmax ((barsArea.getWidth() - 6.0f) * 0.5f, 0.0f));
-    barsArea.removeFromLeft (6.0f);
-    const auto rightBar = barsArea;
-    barsBounds = leftBar.getUnion (rightBar).getSmallestIntegerContainer().expanded (1);
-
-    drawChannelBar (g, leftBar, toDb (load (levels[0].peak)), toDb (load (levels[0].rms)), peakHoldDb[0]);
-    drawChannelBar (g, rightBar, toDb (load (levels[1].peak)), toDb (load (levels[1].rms)), peakHoldDb[1]);
-
-    g.setFont (plainFont (10.0f));
-    g.setColour (juce::Colour (Palette::textDim));
-    g.drawText ("L", leftBar.getSmallestIntegerContainer(), juce::Justification::centredBottom, true);
-    g.drawText ("R", rightBar.getSmallestIntegerContainer(), juce::Justification::centredBottom, true);
+    // The bars are their own opaque patch (paintBars), repainted alone.
 
     g.setFont (juce::Font (juce::FontOptions (13.0f, juce::Font::bold)));
     g.setColour (juce::Colour (Palette::textBright));
-    g.drawText (title, inner.getX(), titleRow.getY(), inner.getWidth(), titleRow.getHeight(),
+    g.drawText (title, inner.getX(), placed.titleRow.getY(), inner.getWidth(), placed.titleRow.getHeight(),
                 juce::Justification::centred, true);
 }
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "shared/ChannelLevels.h"
+#include "views/OpaqueArea.h"
 #include "views/ShownValues.h"
 
 // A vertical two-channel level meter with peak zones, peak-hold lines, a dB
@@ -37,6 +38,15 @@ public:
     static constexpr float scaleBottomDb = -96.0f;
 
 private:
+    struct Layout
+    {
+        juce::Rectangle<int> inner, peakRow, rmsRow, titleRow, scaleColumn;
+        juce::Rectangle<float> leftBar, rightBar;
+        juce::Rectangle<int> barsBounds; // the bars with their hold lines, and a pixel round them
+    };
+    Layout layout() const noexcept;
+    // The bars over the panel's colour: all of barsBounds.
+    void paintBars (juce::Graphics&);
     void drawChannelBar (juce::Graphics&, juce::Rectangle<float> bar, float peakDb, float rmsDb, float holdDb);
 
     ChannelLevels* levels;
@@ -45,10 +55,10 @@ private:
     float holdSecondsLeft[2] { 0.0f, 0.0f };
     juce::Rectangle<int> maxPeakArea;
     juce::Rectangle<int> maxRmsArea;
-    juce::Rectangle<int> barsBounds; // the bars with their hold lines
-    ShownValues<6> shownBars;        // peak and RMS per channel, the hold lines
-    ShownValues<2> shownReadouts;    // the held maxima
+    ShownValues<6> shownBars;     // peak and RMS per channel, the hold lines
+    ShownValues<2> shownReadouts; // the held maxima
     int repaintsAsked = 0;
+    OpaqueArea bars { [this] (juce::Graphics& g) { paintBars (g); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterStrip)
 };
