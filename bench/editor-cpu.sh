@@ -3,10 +3,11 @@
 # nothing on screen moves: the app from build/ under a private X server,
 # playing through a JACK server (dummy driver, 48 kHz, 512 frames)
 # band-limited noise peaking near +3 dBFS, with default settings but the clip
-# level at -6 dB, the editor at the zoom given. Prints the app's
-# CPU time (user + system, from /proc) per second of wall time over a window
-# while playing, and over a window starting once the signal has stopped and
-# the history plot has scrolled it out (nothing on screen moves any more).
+# level at -6 dB, the editor at the zoom given. Prints the CPU time (user +
+# system, from /proc) per second of wall time of the whole app and of its
+# message thread, over a window while playing, and over a window starting once
+# the signal has stopped and the history plot has scrolled it out (nothing on
+# screen moves any more).
 #   bench/editor-cpu.sh [ZOOM_PERCENT] [SECONDS]     defaults 100 and 20
 set -uo pipefail
 zoom=${1:-100} seconds=${2:-20}
@@ -57,20 +58,25 @@ app_pid=$!
 tarvelo_pids+=("$app_pid")
 wait_for_window Tarvelo 60 >/dev/null || fail "no window titled Tarvelo; app log: $(tail -n 20 app.log)"
 
-# CPU seconds of the app (user + system) so far.
+# CPU seconds (user + system) so far of the app, and of its message thread
+# (where the editor ticks and paints), as "all message".
 cpu_seconds() {
-    local ticks
-    ticks=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat") || return 1
-    awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.4f", t / hz }'
+    local all main hz
+    all=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat") || return 1
+    main=$(awk '{ print $14 + $15 }' "/proc/$app_pid/task/$app_pid/stat") || return 1
+    hz=$(getconf CLK_TCK)
+    awk -v a="$all" -v m="$main" -v hz="$hz" 'BEGIN { printf "%.4f %.4f", a / hz, m / hz }'
 }
 
-# The share of a core the app used over the next $1 seconds.
+# The share of a core the app used over the next $1 seconds, and its message
+# thread's share, as "all message".
 core_share() {
     local start end
     start=$(cpu_seconds) || return 1
     sleep "$1"
     end=$(cpu_seconds) || return 1
-    awk -v a="$start" -v b="$end" -v s="$1" 'BEGIN { printf "%.4f", (b - a) / s }'
+    awk -v a="$start" -v b="$end" -v s="$1" 'BEGIN { split (a, x, " "); split (b, y, " ");
+        printf "%.4f %.4f", (y[1] - x[1]) / s, (y[2] - x[2]) / s }'
 }
 
 "$probe" --play noise.wav --to Tarvelo:in_1,Tarvelo:in_2 --record rec.wav --from Tarvelo:out_1,Tarvelo:out_2 \
@@ -85,4 +91,7 @@ wait "$probe_pid" || fail "the JACK probe failed: $(tail -n 5 probe.log)"
 sleep 45
 idle=$(core_share "$seconds") || fail "the app stopped; app log: $(tail -n 20 app.log)"
 
-echo "zoom $zoom %: playing $playing of a core, idle $idle of a core (each over $seconds s)"
+read -r playing playing_message <<<"$playing"
+read -r idle idle_message <<<"$idle"
+echo "zoom $zoom %: playing $playing of a core (message thread $playing_message)," \
+     "idle $idle (message thread $idle_message), each over $seconds s"

@@ -81,7 +81,9 @@ void TransferCurveView::timerCallback()
     const auto dotMoved = shownDot.changeTo (dot);
 
     // When only the dot moved, only where it was drawn and where it goes.
-    if (curveMoved)
+    // At a fractional scale the view is drawn in place, and lines cut by a
+    // small clip would not match the whole picture: then all of it.
+    if (curveMoved || (dotMoved && ! keptAsImage))
         repaint();
     else if (dotMoved)
         repaint (dotDrawnArea.getUnion (dotArea (dot)));
@@ -216,7 +218,9 @@ void TransferCurveView::paint (juce::Graphics& g)
     // Everything but the dot is kept as an image of the panel's inside (a
     // plain panel-coloured area there) and copied: exact under any clip, so
     // the dot alone can be repainted. Fractional scales draw in place.
-    if (! juce::exactlyEqual (pixelScale, wholeScale) || wholeScale < 1.0f || wholeScale > 4.0f || inner.isEmpty())
+    keptAsImage = juce::exactlyEqual (pixelScale, wholeScale) && wholeScale >= 1.0f && wholeScale <= 4.0f
+                  && ! inner.isEmpty();
+    if (! keptAsImage)
     {
         drawCurveAndScale (g, plot);
     }

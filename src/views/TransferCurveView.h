@@ -66,6 +66,7 @@ private:
     juce::String clipLevelLabel;
     juce::Image layer; // drawCurveAndScale's pixels over the panel's inside
     bool layerStale = true;
+    bool keptAsImage = false; // the last paint copied the layer rather than drawing in place
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferCurveView)
 };
