@@ -7,6 +7,8 @@
 //   tarvelo-editor-bench [SECONDS]     20 unless given, after 45 s to fill the history
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/RepaintRecorder.h"
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -20,25 +22,6 @@ double threadCpuSeconds()
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return (double) now.tv_sec + (double) now.tv_nsec * 1e-9;
 }
-
-// Catches the areas the editor's components ask to repaint.
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        dirty.add (juce::Rectangle<int> (0, 0, 1 << 16, 1 << 16));
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        dirty.add (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> dirty;
-};
 
 void collectTimers (juce::Component& component, std::vector<juce::Timer*>& timers)
 {

@@ -3,6 +3,7 @@
 #include "editor/TarveloLookAndFeel.h"
 #include "engine/TarveloAudioProcessor.h"
 #include "support/PixelProbe.h"
+#include "support/RepaintRecorder.h"
 #include "views/GainDiffMeter.h"
 #include "views/MeterStrip.h"
 #include "views/TransferCurveView.h"
@@ -128,25 +129,6 @@ TEST (Displays, AskForARepaintOnlyWhenWhatTheyShowMoved)
             EXPECT_EQ (after[i] > before[i], step.expected[i]) << "display " << i;
     }
 }
-
-// Catches the areas a display asks to repaint, as a window would.
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        dirty.add (juce::Rectangle<int> (0, 0, 1 << 16, 1 << 16));
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        dirty.add (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> dirty;
-};
 
 // A display repaints only the areas its timer asks for, as a window does: the
 // window clears them and paints them again over what it showed. After every
