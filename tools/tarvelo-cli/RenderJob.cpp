@@ -130,6 +130,7 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     options.realtime = request.realtime;
     options.compensateLatency = request.compensateLatency;
     options.measureTruePeak = request.report;
+    options.measureLoudness = request.report;
     options.automation = automation.isEmpty() ? nullptr : &automation;
     Renderer renderer (*processor, options);
 

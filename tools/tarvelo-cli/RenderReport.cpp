@@ -18,6 +18,12 @@ double rounded (double value, double unit)
     return std::round (value / unit) * unit;
 }
 
+// A figure that can be undefined is null then.
+juce::var roundedOrNull (const std::optional<double>& value, double unit)
+{
+    return value.has_value() ? juce::var (rounded (*value, unit)) : juce::var();
+}
+
 juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
     auto* result = new juce::DynamicObject();
@@ -62,6 +68,8 @@ juce::var RenderReport::toVar() const
                                  { "damagedPlaces", inputDamagedPlaces },
                                  { "peakDbfs", decibels (inputPeak) },
                                  { "rmsDbfs", decibels (inputRms) },
+                                 { "integratedLufs", roundedOrNull (inputIntegratedLufs, 0.01) },
+                                 { "loudnessRangeLu", roundedOrNull (inputLoudnessRangeLu, 0.01) },
                                  { "nonFiniteSamples", inputNonFiniteSamples } });
 
     const auto output = object ({ { "file", outputPath },
@@ -72,6 +80,8 @@ juce::var RenderReport::toVar() const
                                   { "peakDbfs", decibels (outputPeak) },
                                   { "rmsDbfs", decibels (outputRms) },
                                   { "truePeakDbtp", decibels (outputTruePeak) },
+                                  { "integratedLufs", roundedOrNull (outputIntegratedLufs, 0.01) },
+                                  { "loudnessRangeLu", roundedOrNull (outputLoudnessRangeLu, 0.01) },
                                   { "samplesAboveFullScale", outputSamplesAboveFullScale },
                                   { "nonFiniteSamples", outputNonFiniteSamples } });
 

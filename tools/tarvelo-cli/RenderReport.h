@@ -28,6 +28,12 @@ struct RenderReport
     float outputPeak = 0.0f;
     double outputRms = 0.0;
     double outputTruePeak = 0.0;
+    // ITU-R BS.1770-4 integrated loudness and EBU Tech 3342 loudness range;
+    // none when the gates leave nothing (silence, too short) or not measured.
+    std::optional<double> inputIntegratedLufs;
+    std::optional<double> outputIntegratedLufs;
+    std::optional<double> inputLoudnessRangeLu;
+    std::optional<double> outputLoudnessRangeLu;
     juce::int64 outputSamplesAboveFullScale = 0;
     juce::int64 inputNonFiniteSamples = 0;
     juce::int64 outputNonFiniteSamples = 0;

@@ -1,5 +1,7 @@
 #include "tarvelo-cli/Renderer.h"
 
+#include "engine/analysis/LoudnessHistory.h"
+#include "engine/analysis/LoudnessMeter.h"
 #include "tarvelo-cli/SignalStatistics.h"
 #include "tarvelo-cli/TruePeakMeter.h"
 
@@ -83,6 +85,15 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     juce::MidiBuffer midi;
     SignalStatistics inputLevels, outputLevels;
     TruePeakMeter truePeak (numChannels);
+    LoudnessMeter inputLoudness, outputLoudness;
+    LoudnessHistory inputLoudnessHistory, outputLoudnessHistory;
+
+    if (options.measureLoudness)
+    {
+        inputLoudness.prepare (reader.sampleRate, numChannels, &inputLoudnessHistory);
+        outputLoudness.prepare (reader.sampleRate, numChannels, &outputLoudnessHistory);
+    }
+
     auto maxPeakReduction = 0.0f;
     auto maxRmsReduction = 0.0f;
     juce::int64 position = 0;
@@ -114,6 +125,9 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
             }
 
             inputLevels.add (buffer.getArrayOfReadPointers(), numChannels, numFromInput);
+
+            if (options.measureLoudness)
+                inputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numFromInput);
         }
 
         if (numSamples == 0)
@@ -150,6 +164,9 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
 
             if (options.measureTruePeak)
                 truePeak.add (channels, numChannels, numToWrite);
+
+            if (options.measureLoudness)
+                outputLoudness.process (channels, numChannels, numToWrite);
         }
 
         position += numSamples;
@@ -183,6 +200,10 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     report.outputRms = outputLevels.getRms();
     report.outputTruePeak = truePeak.getTruePeak();
     report.outputSamplesAboveFullScale = outputLevels.getSamplesAboveFullScale();
+    report.inputIntegratedLufs = inputLoudnessHistory.getIntegratedLufs();
+    report.outputIntegratedLufs = outputLoudnessHistory.getIntegratedLufs();
+    report.inputLoudnessRangeLu = inputLoudnessHistory.getLoudnessRangeLu();
+    report.outputLoudnessRangeLu = outputLoudnessHistory.getLoudnessRangeLu();
     report.inputNonFiniteSamples = inputLevels.getNonFiniteSamples();
     report.outputNonFiniteSamples = outputLevels.getNonFiniteSamples();
     report.maxPeakReductionDb = maxPeakReduction;

@@ -31,6 +31,7 @@ public:
         bool realtime = false;
         bool compensateLatency = true;
         bool measureTruePeak = true;               // the costliest figure of the report
+        bool measureLoudness = true;               // integrated and range: keeps 8 bytes per 100 ms
         ParameterAutomation* automation = nullptr; // applied at each block's start
     };
 

@@ -357,6 +357,44 @@ TEST_F (CliRender, ReportGivesLevelsTruePeakAndTheSettingsInEffect)
     EXPECT_TRUE (juce::JSON::parse (silent.toJson())["output"]["truePeakDbtp"].isVoid());
 }
 
+// Input and output are measured apart (the output 6 dB down here); 0.1 s is
+// too short for any gated loudness, which the JSON gives as null.
+TEST_F (CliRender, ReportGivesTheLoudnessOfTheInputAndTheOutput)
+{
+    // A 1 kHz sine at -23 dBFS in both channels reads -23 LUFS.
+    const auto sine = toBuffer (TestSignals::sine (4 * 48000, 1000.0 / 48000.0, juce::Decibels::decibelsToGain (-23.0f)));
+    juce::AudioBuffer<float> stereo (2, sine.getNumSamples());
+    stereo.copyFrom (0, 0, sine, 0, 0, sine.getNumSamples());
+    stereo.copyFrom (1, 0, sine, 0, 0, sine.getNumSamples());
+
+    auto settings = transparentSettings;
+    settings.add ("outputGain=-6");
+    const auto r = request (inputFile ("sine.wav", stereo), "out.wav", settings);
+    const auto json = juce::JSON::parse (render (r).toJson());
+
+    EXPECT_NEAR (static_cast<double> (json["input"]["integratedLufs"]), -23.0, 0.1);
+    EXPECT_NEAR (static_cast<double> (json["output"]["integratedLufs"]), -29.0, 0.1);
+    EXPECT_NEAR (static_cast<double> (json["input"]["loudnessRangeLu"]), 0.0, 0.1);
+    EXPECT_NEAR (static_cast<double> (json["output"]["loudnessRangeLu"]), 0.0, 0.1);
+
+    auto tooShort = stereo;
+    tooShort.setSize (2, 4800, true);
+    const auto shortJson = juce::JSON::parse (render (request (inputFile ("short.wav", tooShort), "short-out.wav", settings)).toJson());
+
+    for (const auto* side : { "input", "output" })
+        for (const auto* key : { "integratedLufs", "loudnessRangeLu" })
+        {
+            EXPECT_TRUE (shortJson[side].hasProperty (key)) << side << "." << key;
+            EXPECT_TRUE (shortJson[side][key].isVoid()) << side << "." << key;
+        }
+
+    // Without --report nothing is measured.
+    auto unreported = r;
+    unreported.report = false;
+    unreported.output = folder.file ("unreported.wav");
+    EXPECT_FALSE (render (unreported).outputIntegratedLufs.has_value());
+}
+
 TEST (CliTruePeakMeter, FindsThePeakBetweenSamplesAndNeverReadsBelowTheSamples)
 {
     TruePeakMeter meter (1);
