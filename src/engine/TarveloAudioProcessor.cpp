@@ -55,17 +55,57 @@ void TarveloAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     outputGainSmoother.setCurrentAndTargetValue (linearGain (parameters.outputGain.get()));
 
     analysisFeed.prepare (sampleRate);
-    clipper.prepare (maximumBlockSize, getTotalNumOutputChannels());
+    const auto numChannels = getTotalNumOutputChannels();
+    clipper.prepare (maximumBlockSize, numChannels);
     const auto realtimeChoice = OversamplingChoice::read (parameters, false);
     const auto offlineChoice = OversamplingChoice::read (parameters, true);
     clipper.build (isNonRealtime() ? offlineChoice : realtimeChoice);
     alignLatency (realtimeChoice, offlineChoice);
-    latencyAnnouncer.publishAndAnnounce (clipper.getLatencySamples());
+
+    truePeakLimiter.prepare (sampleRate, numChannels);
+    truePeakCeilingOn = ChainSettings::read (parameters).truePeakCeiling;
+    clipper.setTrailingMemory (truePeakCeilingOn ? truePeakLimiter.getMemoryLength() : 0);
+    recentOutput.prepare (numChannels);
+    primingOutput.setSize (numChannels, RecentInput::length);
+    dryBuffer.setSize (numChannels, juce::jmax (1, maximumBlockSize));
+    latencyAnnouncer.publishAndAnnounce (chainLatency());
 }
 
 void TarveloAudioProcessor::releaseResources()
 {
     clipper.reset();
+    truePeakLimiter.reset();
+    recentOutput.clear();
+}
+
+int TarveloAudioProcessor::chainLatency() const noexcept
+{
+    return clipper.getLatencySamples() + (truePeakCeilingOn ? truePeakLimiter.getLatencySamples() : 0);
+}
+
+void TarveloAudioProcessor::switchTruePeakCeiling (bool on, float ceilingGain) noexcept
+{
+    if (on == truePeakCeilingOn)
+        return;
+
+    truePeakCeilingOn = on;
+    clipper.setTrailingMemory (on ? truePeakLimiter.getMemoryLength() : 0);
+    latencyAnnouncer.publish (chainLatency());
+
+    if (! on)
+        return;
+
+    // Run over the recent output, the stage holds what it would hold had it
+    // been on all along: the output goes on one latency later.
+    truePeakLimiter.reset();
+
+    if (recentOutput.isSilent())
+        return;
+
+    const auto numChannels = primingOutput.getNumChannels();
+    recentOutput.copyTo (primingOutput, numChannels);
+    truePeakLimiter.process (primingOutput.getArrayOfWritePointers(), numChannels, RecentInput::length, ceilingGain,
+                             nullptr);
 }
 
 void TarveloAudioProcessor::rebuildOversamplerIfChanged (const ClipStage::Settings& clip) noexcept
@@ -86,7 +126,7 @@ void TarveloAudioProcessor::rebuildOversamplerIfChanged (const ClipStage::Settin
         clipper.build (wanted);
 
     alignLatency (realtimeChoice, offlineChoice);
-    latencyAnnouncer.publish (clipper.getLatencySamples());
+    latencyAnnouncer.publish (chainLatency());
     clipper.primeWithRecentInput (clip);
 }
 
@@ -126,23 +166,85 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
     }
 
+    switchTruePeakCeiling (settings.truePeakCeiling, settings.clip.ceilingGain);
+    clipper.carryDry (settings.delta);
     rebuildOversamplerIfChanged (settings.clip);
+    clipper.primeWithRecentInput (settings.clip);
 
+    if (! settings.delta)
+    {
+        processChain (buffer, numSamples, settings, inputSilent, nullptr);
+        return;
+    }
+
+    // The dry signal has room for the block size the host announced; a
+    // longer block goes through in parts (an empty one as one empty part).
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), dryBuffer.getNumChannels());
+
+    for (int start = 0; start == 0 || start < numSamples; start += dryBuffer.getNumSamples())
+    {
+        const auto length = juce::jmin (dryBuffer.getNumSamples(), numSamples - start);
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), numChannels, start, length);
+        processChain (part, length, settings, settings.silenceBypass && DigitalSilence::isSilent (part, length),
+                      dryBuffer.getArrayOfWritePointers());
+    }
+}
+
+void TarveloAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, int numSamples,
+                                          const ChainSettings& settings, bool inputSilent, float* const* dry) noexcept
+{
     const auto numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
     BlockStatistics statistics;
 
     GainStage::applyInputGain (buffer, numChannels, numSamples, inputGainSmoother, statistics.input, kernels.measure);
-    clipper.process (buffer, numChannels, numSamples, settings.clip, statistics);
-    GainStage::applyOutputGain (buffer, numChannels, numSamples, outputGainSmoother, statistics.output, kernels.measure);
+    clipper.process (buffer, numChannels, numSamples, settings.clip, statistics, dry);
+    GainStage::applyOutputGain (buffer, numChannels, numSamples, outputGainSmoother, statistics.output, kernels.measure,
+                                dry);
+    recentOutput.push (buffer, numChannels, numSamples);
+
+    if (truePeakCeilingOn)
+    {
+        const auto reduction = truePeakLimiter.process (buffer.getArrayOfWritePointers(), numChannels, numSamples,
+                                                        settings.clip.ceilingGain, dry);
+        statistics.ceilingPeakReductionDb = reduction.peakDb;
+        statistics.ceilingRmsReductionDb = reduction.rmsDb;
+
+        // The output's levels are the ceiling's.
+        for (int channel = 0; channel < juce::jmin (numChannels, BlockStatistics::maxChannels); ++channel)
+        {
+            auto& levels = statistics.output[static_cast<size_t> (channel)];
+            levels = {};
+            kernels.measure (buffer.getReadPointer (channel), numSamples, levels);
+        }
+    }
+
+    // Meters, history, the assistant and the silence gate follow the clipped
+    // output, whatever is heard.
     analysisFeed.publishBlock (statistics, numMeasuredChannels (buffer), numSamples);
     assistant.step (buffer, numSamples, settings.assistantOn, settings.clip.ceilingOn, settings.ceilingDb);
-    silenceGate.blockProcessed (inputSilent, inputSilent && DigitalSilence::isSilent (buffer, numSamples), numSamples);
+    clipper.getSilenceGate().blockProcessed (inputSilent, inputSilent && DigitalSilence::isSilent (buffer, numSamples),
+                                             numSamples);
+
+    if (dry == nullptr)
+        return;
+
+    // Delta: what the clipping took, dry minus clipped.
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* out = buffer.getWritePointer (channel);
+        juce::FloatVectorOperations::subtract (out, dry[channel], out, numSamples);
+    }
 }
 
 void TarveloAudioProcessor::processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     // The block passes untouched; the ramps move on as if it had been processed.
     clipper.skipSilentInput (numSamples);
+    recentOutput.pushSilence (numSamples);
+
+    if (truePeakCeilingOn)
+        truePeakLimiter.skipSilence (numSamples);
+
     inputGainSmoother.skip (numSamples);
     outputGainSmoother.skip (numSamples);
     analysisFeed.publishSilence (numMeasuredChannels (buffer), numSamples);

@@ -7,7 +7,10 @@
 #include "engine/LatencyAnnouncer.h"
 #include "engine/analysis/OutputGainAssistant.h"
 #include "engine/oversampling/OversampledClipper.h"
+#include "engine/oversampling/RecentInput.h"
+#include "engine/dsp/TruePeakLimiter.h"
 #include "engine/RealtimeChecks.h"
+#include "engine/params/ChainSettings.h"
 #include "engine/params/TarveloParameters.h"
 #include "shared/ParameterIds.h"
 
@@ -44,7 +47,7 @@ public:
     juce::Result restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // The sixteen parameters, in the order the host sees them.
+    // Every parameter, in the order the host sees them.
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Writes the assistant's recommendation into the output gain and switches
@@ -72,6 +75,7 @@ public:
     OutputGainAssistant& getAssistant() noexcept { return assistant; }
     const OutputGainAssistant& getAssistant() const noexcept { return assistant; }
     const OversampledClipper& getClipper() const noexcept { return clipper; }
+    const TruePeakLimiter& getTruePeakLimiter() const noexcept { return truePeakLimiter; }
 
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
@@ -82,6 +86,13 @@ private:
     void rebuildOversamplerIfChanged (const ClipStage::Settings& clip) noexcept;
     void alignLatency (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice) noexcept;
     void processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples);
+    // The chain over one block that is not skipped. dry: room for the
+    // chain's output without clipping, with Delta on.
+    void processChain (juce::AudioBuffer<float>& buffer, int numSamples, const ChainSettings& settings,
+                       bool inputSilent, float* const* dry) noexcept;
+    void switchTruePeakCeiling (bool on, float ceilingGain) noexcept;
+    // The filters' delay, and the true-peak ceiling's while it is on.
+    int chainLatency() const noexcept;
     int numMeasuredChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
 
     TarveloParameters parameters;
@@ -100,6 +111,17 @@ private:
     OutputGainAssistant assistant;
     Smoother inputGainSmoother { 1.0f };
     Smoother outputGainSmoother { 1.0f };
+
+    // The last stage while the ceiling holds the true peak; it is fed the
+    // recent output when switched on, so the output goes on without a gap.
+    TruePeakLimiter truePeakLimiter;
+    bool truePeakCeilingOn = false;
+    RecentInput recentOutput;
+    juce::AudioBuffer<float> primingOutput;
+
+    // With Delta on: the chain's output with the clipping taken out, the
+    // clipped output is taken from it.
+    juce::AudioBuffer<float> dryBuffer;
 
     friend struct TarveloProcessorProbe; // tests read the gain ramps through it
 

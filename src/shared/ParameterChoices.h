@@ -45,3 +45,25 @@ enum class FilterSteepness
 };
 
 inline constexpr std::array<const char*, 3> filterSteepnessTexts { "Draft", "Normal", "Steep" };
+
+// How the ceiling holds: each oversampled sample clamped before the
+// down-sampling filters, or the output's true peak (what a converter plays)
+// kept under it by a look-ahead stage after the output gain.
+enum class CeilingMode
+{
+    sample,
+    truePeak
+};
+
+inline constexpr std::array<const char*, 2> ceilingModeTexts { "Sample", "True Peak" };
+
+// How the clip stage treats a stereo pair: each channel on its own, both by
+// the gain of the louder one at each sample, or mid and side apart.
+enum class ChannelMode
+{
+    independent,
+    linked,
+    midSide
+};
+
+inline constexpr std::array<const char*, 3> channelModeTexts { "Independent", "Linked", "Mid/Side" };

@@ -20,6 +20,9 @@ inline constexpr const char* silenceBypass = "silenceBypass";
 inline constexpr const char* assistant = "assistant";
 inline constexpr const char* waveHalf = "waveHalf";
 inline constexpr const char* waveFast = "waveFast";
+inline constexpr const char* ceilingMode = "ceilingMode";
+inline constexpr const char* delta = "delta";
+inline constexpr const char* channels = "channels";
 } // namespace ParamID
 
 // Property on the state tree that carries the editor's zoom percentage.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The VST3 bundle through the framework's VST3 hosting: vst3-host-check loads
-# it as a host would, checks its sixteen parameters, renders the test signal
+# it as a host would, checks its parameters, renders the test signal
 # with a few parameters set and round-trips its state through the plug-in
 # interface; its render must equal the in-process processor's render of the
 # same signal with the same settings (tarvelo-cli, real-time oversampling, no

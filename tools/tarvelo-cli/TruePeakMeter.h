@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/TruePeakFilter.h"
+
 #include <array>
 #include <vector>
 
@@ -22,8 +24,7 @@ public:
     // between the original samples and can miss them.
     double getTruePeak() const noexcept;
 
-    static constexpr int phases = 4;
-    static constexpr int tapsPerPhase = 12;
+    static constexpr int tapsPerPhase = TruePeakFilter::tapsPerPhase;
 
 private:
     struct ChannelState

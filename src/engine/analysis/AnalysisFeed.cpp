@@ -66,8 +66,8 @@ void AnalysisFeed::publishBlock (const BlockStatistics& statistics, int numChann
 
     addToFrame (std::max (statistics.input[0].peak, statistics.input[1].peak),
                 std::max (statistics.output[0].peak, statistics.output[1].peak), numSamples);
-    peakReduction.store (BlockMeasures::peakReductionDb (statistics));
-    rmsReduction.store (BlockMeasures::rmsReductionDb (statistics, numSamples));
+    peakReduction.store (BlockMeasures::peakReductionDb (statistics) + statistics.ceilingPeakReductionDb);
+    rmsReduction.store (BlockMeasures::rmsReductionDb (statistics, numSamples) + statistics.ceilingRmsReductionDb);
 }
 
 void AnalysisFeed::publishSilence (int numChannels, int numSamples) noexcept

@@ -28,6 +28,11 @@ struct BlockStatistics
     std::array<LevelStatistics, maxChannels> input;
     std::array<ClipStatistics, maxChannels> clip;
     std::array<LevelStatistics, maxChannels> output;
+
+    // What the true-peak ceiling took after the clip stage, in dB (0 when
+    // it is off): the displays' reductions include it.
+    float ceilingPeakReductionDb = 0.0f;
+    float ceilingRmsReductionDb = 0.0f;
 };
 
 namespace BlockMeasures

@@ -17,6 +17,9 @@ struct Settings
     float saturatorPercent = 0.0f;
     bool ceilingOn = false;
     float ceilingGain = 1.0f; // linear
+    // How a stereo pair is clipped: read by the oversampled clipper, which
+    // hands a linked or mid/side pair to StereoClipStage instead.
+    ChannelMode channels = ChannelMode::independent;
 };
 
 // Clips samples in place. The statistics, when given, gather the curve's

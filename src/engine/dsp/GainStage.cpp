@@ -6,7 +6,8 @@ namespace
 {
 template <typename Guard>
 void apply (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, Smoother& gain,
-            std::array<LevelStatistics, 2>& levels, BlockMeasures::MeasureFunction measure, Guard&& guard) noexcept
+            std::array<LevelStatistics, 2>& levels, BlockMeasures::MeasureFunction measure, Guard&& guard,
+            float* const* alongside = nullptr) noexcept
 {
     // Ramps are read into a short run of gains first, so the per-channel
     // loops stay simple enough to vectorise.
@@ -31,6 +32,10 @@ void apply (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, S
                     x[i] = guard (x[i] * gains[i]);
 
                 measure (x, length, levels[static_cast<size_t> (channel)]);
+
+                if (alongside != nullptr)
+                    for (int i = 0; i < length; ++i)
+                        alongside[channel][start + i] *= gains[i];
             }
 
             start += length;
@@ -49,6 +54,10 @@ void apply (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, S
                 x[i] = guard (x[i] * factor);
 
             measure (x, rest, levels[static_cast<size_t> (channel)]);
+
+            if (alongside != nullptr)
+                for (int i = 0; i < rest; ++i)
+                    alongside[channel][start + i] *= factor;
         }
 
         break;
@@ -64,8 +73,10 @@ void applyInputGain (juce::AudioBuffer<float>& buffer, int numChannels, int numS
 }
 
 void applyOutputGain (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, Smoother& gain,
-                      std::array<LevelStatistics, 2>& levels, BlockMeasures::MeasureFunction measure) noexcept
+                      std::array<LevelStatistics, 2>& levels, BlockMeasures::MeasureFunction measure,
+                      float* const* alongside) noexcept
 {
-    apply (buffer, numChannels, numSamples, gain, levels, measure, [] (float x) { return x; });
+    apply (
+        buffer, numChannels, numSamples, gain, levels, measure, [] (float x) { return x; }, alongside);
 }
 } // namespace GainStage

@@ -20,6 +20,9 @@ inline constexpr float largestInputMagnitude = 1.0e30f;
 void applyInputGain (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, Smoother& gain,
                      std::array<LevelStatistics, 2>& levels, BlockMeasures::MeasureFunction measure) noexcept;
 
+// alongside, when given, holds as many channels more that take the same
+// gains, unguarded and unmeasured.
 void applyOutputGain (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, Smoother& gain,
-                      std::array<LevelStatistics, 2>& levels, BlockMeasures::MeasureFunction measure) noexcept;
+                      std::array<LevelStatistics, 2>& levels, BlockMeasures::MeasureFunction measure,
+                      float* const* alongside = nullptr) noexcept;
 } // namespace GainStage

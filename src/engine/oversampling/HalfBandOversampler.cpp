@@ -111,6 +111,13 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
                                          static_cast<size_t> (length));
 }
 
+juce::dsp::AudioBlock<float> HalfBandOversampler::oversampledRoom (size_t numBaseSamples) const noexcept
+{
+    jassert (numStages > 0);
+    return juce::dsp::AudioBlock<float> (upsampledOf (numStages - 1), static_cast<size_t> (numChannels),
+                                         numBaseSamples << numStages);
+}
+
 void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outputBlock) noexcept
 {
     if (! isReady)

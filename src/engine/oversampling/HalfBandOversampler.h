@@ -48,6 +48,12 @@ public:
     // allowed must be sliced by the caller; only their start is processed.
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& inputBlock) noexcept;
 
+    // Every channel of the upsampled block at the top rate, for a block of
+    // numBaseSamples: the ones processSamplesUp filled and those it did not,
+    // which a caller may fill to take them down alone. Not for a cascade
+    // without stages.
+    juce::dsp::AudioBlock<float> oversampledRoom (size_t numBaseSamples) const noexcept;
+
     // Filters the (changed) oversampled block back down into outputBlock.
     void processSamplesDown (juce::dsp::AudioBlock<float>& outputBlock) noexcept;
 

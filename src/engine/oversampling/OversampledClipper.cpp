@@ -1,6 +1,7 @@
 #include "engine/oversampling/OversampledClipper.h"
 
 #include "engine/oversampling/OversamplerFactory.h"
+#include "engine/dsp/StereoClipStage.h"
 
 #include <utility>
 
@@ -10,15 +11,24 @@ void OversampledClipper::prepare (int newMaximumBlockSize, int numChannels)
     numChannels = juce::jmax (1, numChannels);
     kernels = &VectorKernels::widest();
 
-    oversampler = std::make_unique<HalfBandOversampler> (numChannels);
+    mainChannels = numChannels;
+
+    // Each channel has a second set of filters for the dry signal.
+    oversampler = std::make_unique<HalfBandOversampler> (2 * numChannels);
     oversampler->initProcessing (static_cast<size_t> (maximumBlockSize));
     built = OversamplingChoice::none();
     numBuilds = 0;
-    alignment.prepare (numChannels, largestFilterLatency());
+    alignment.prepare (2 * numChannels, largestFilterLatency());
     recentInput.prepare (numChannels);
-    primingBuffer.setSize (numChannels, RecentInput::length);
-    primingBuffer.clear();
+
+    for (auto* buffer : { &primingBuffer, &primingDry })
+    {
+        buffer->setSize (numChannels, RecentInput::length);
+        buffer->clear();
+    }
+
     needsPriming = false;
+    dryCarried = false;
 }
 
 void OversampledClipper::build (const OversamplingChoice& choice) noexcept
@@ -47,19 +57,48 @@ void OversampledClipper::alignLatencyTo (int latencySamples) noexcept
     needsPriming = true;
 }
 
-void OversampledClipper::primeWithRecentInput (const ClipStage::Settings& clip) noexcept
+void OversampledClipper::carryDry (bool carry) noexcept
 {
-    if (! std::exchange (needsPriming, false) || oversampler == nullptr || recentInput.isSilent())
+    // The dry filters have been idle: whatever they hold is stale.
+    if (carry && ! dryCarried)
+    {
+        needsPriming = true;
+        dryIsStale = true;
+    }
+
+    dryCarried = carry;
+}
+
+void OversampledClipper::setTrailingMemory (int samples) noexcept
+{
+    if (samples == trailingMemory)
         return;
 
-    const auto numChannels = juce::jmin (oversampler->getNumChannels(), primingBuffer.getNumChannels());
+    trailingMemory = samples;
+
+    if (oversampler != nullptr)
+        resetSilenceGate();
+}
+
+void OversampledClipper::primeWithRecentInput (const ClipStage::Settings& clip) noexcept
+{
+    if (! std::exchange (needsPriming, false) || oversampler == nullptr)
+        return;
+
+    // Silence needs no priming, unless the dry filters must be cleared.
+    if (recentInput.isSilent() && ! std::exchange (dryIsStale, false))
+        return;
+
+    dryIsStale = false;
+    const auto numChannels = juce::jmin (mainChannels, primingBuffer.getNumChannels());
     recentInput.copyTo (primingBuffer, numChannels);
 
     if (built.numStages() > 0)
         oversampler->reset();
 
     alignment.reset();
-    run (primingBuffer, numChannels, RecentInput::length, clip, nullptr);
+    run (primingBuffer, numChannels, RecentInput::length, clip, nullptr,
+         dryCarried ? primingDry.getArrayOfWritePointers() : nullptr);
     resetSilenceGate();
 }
 
@@ -84,7 +123,8 @@ void OversampledClipper::reset() noexcept
 void OversampledClipper::resetSilenceGate() noexcept
 {
     // The added delay holds its length of audio on top of what the filters hold.
-    silenceGate.reset (SilenceGate::memoryLengthFor (oversampler->getLatencyInSamples()) + alignment.getDelaySamples());
+    silenceGate.reset (SilenceGate::memoryLengthFor (oversampler->getLatencyInSamples()) + alignment.getDelaySamples()
+                       + trailingMemory);
 }
 
 int OversampledClipper::getLatencySamples() const noexcept
@@ -116,45 +156,100 @@ int OversampledClipper::largestFilterLatency() noexcept
 }
 
 void OversampledClipper::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
-                                  const ClipStage::Settings& clip, BlockStatistics& statistics) noexcept
+                                  const ClipStage::Settings& clip, BlockStatistics& statistics, float* const* dry) noexcept
 {
     if (numChannels <= 0 || oversampler == nullptr)
         return;
 
     recentInput.push (buffer, numChannels, numSamples);
-    run (buffer, numChannels, numSamples, clip, &statistics);
+    run (buffer, numChannels, numSamples, clip, &statistics, dryCarried ? dry : nullptr);
+}
+
+void OversampledClipper::clipOversampled (juce::dsp::AudioBlock<float>& block, const ClipStage::Settings& clip,
+                                          BlockStatistics* statistics) const noexcept
+{
+    const auto length = static_cast<int> (block.getNumSamples());
+    const auto statisticsOf = [statistics] (size_t channel) {
+        return statistics != nullptr && channel < statistics->clip.size() ? &statistics->clip[channel] : nullptr;
+    };
+    size_t first = 0;
+
+    // A mono block has no pair to link.
+    if (clip.channels != ChannelMode::independent && block.getNumChannels() >= 2)
+    {
+        StereoClipStage::clip (block.getChannelPointer (0), block.getChannelPointer (1), length, clip, statisticsOf (0),
+                               statisticsOf (1));
+        first = 2;
+    }
+
+    for (auto channel = first; channel < block.getNumChannels(); ++channel)
+        kernels->clip (block.getChannelPointer (channel), length, clip, statisticsOf (channel));
 }
 
 void OversampledClipper::run (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
-                              const ClipStage::Settings& clip, BlockStatistics* statistics) noexcept
+                              const ClipStage::Settings& clip, BlockStatistics* statistics, float* const* dry) noexcept
 {
-    const auto clipBlock = [&clip, statistics, clipSamples = kernels->clip] (juce::dsp::AudioBlock<float>& block) {
-        const auto length = static_cast<int> (block.getNumSamples());
+    // With the dry signal, the oversampler and the added delay see the dry
+    // channels after the clipped ones.
+    std::array<float*, 2 * BlockStatistics::maxChannels> both {};
+    const auto carry = dry != nullptr && numChannels <= BlockStatistics::maxChannels;
 
-        for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
-            clipSamples (block.getChannelPointer (channel), length, clip,
-                         statistics != nullptr && channel < statistics->clip.size() ? &statistics->clip[channel] : nullptr);
-    };
+    if (carry)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            both[static_cast<size_t> (channel)] = buffer.getWritePointer (channel);
+            both[static_cast<size_t> (numChannels + channel)] = dry[channel];
+        }
+    }
 
     // The oversampler's buffers hold maximumBlockSize base-rate samples; a
     // longer block goes through in slices.
     for (int start = 0; start < numSamples; start += maximumBlockSize)
     {
+        const auto length = static_cast<size_t> (juce::jmin (maximumBlockSize, numSamples - start));
         juce::dsp::AudioBlock<float> slice (buffer.getArrayOfWritePointers(), static_cast<size_t> (numChannels),
-                                            static_cast<size_t> (start),
-                                            static_cast<size_t> (juce::jmin (maximumBlockSize, numSamples - start)));
+                                            static_cast<size_t> (start), length);
 
         // "x1" has no stages: the curve runs at the base rate.
         if (built.numStages() == 0)
         {
-            clipBlock (slice);
+            if (carry)
+                for (int channel = 0; channel < numChannels; ++channel)
+                    juce::FloatVectorOperations::copy (dry[channel] + start, slice.getChannelPointer (static_cast<size_t> (channel)),
+                                                       static_cast<int> (length));
+
+            clipOversampled (slice, clip, statistics);
             continue;
         }
 
         auto oversampled = oversampler->processSamplesUp (slice);
-        clipBlock (oversampled);
-        oversampler->processSamplesDown (slice);
+
+        if (! carry)
+        {
+            clipOversampled (oversampled, clip, statistics);
+            oversampler->processSamplesDown (slice);
+            continue;
+        }
+
+        auto room = oversampler->oversampledRoom (length);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            room.getSingleChannelBlock (static_cast<size_t> (numChannels + channel))
+                .copyFrom (oversampled.getSingleChannelBlock (static_cast<size_t> (channel)));
+
+        clipOversampled (oversampled, clip, statistics);
+        juce::dsp::AudioBlock<float> withDry (both.data(), static_cast<size_t> (2 * numChannels),
+                                              static_cast<size_t> (start), length);
+        oversampler->processSamplesDown (withDry);
     }
 
-    alignment.process (buffer, numChannels, numSamples);
+    if (! carry)
+    {
+        alignment.process (buffer, numChannels, numSamples);
+        return;
+    }
+
+    juce::AudioBuffer<float> withDry (both.data(), 2 * numChannels, numSamples);
+    alignment.process (withDry, 2 * numChannels, numSamples);
 }

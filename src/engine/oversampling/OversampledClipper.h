@@ -41,6 +41,18 @@ public:
     // moved only by a change of latency, with no gap of silence.
     void primeWithRecentInput (const ClipStage::Settings& clip) noexcept;
 
+    // While on, process() also takes the block's upsampled input, unclipped,
+    // down through a second set of the same filters into the dry channels it
+    // is given: the chain's output with the clipping taken out, in step with
+    // the clipped one. Switched on, the filters are primed again (see
+    // primeWithRecentInput), since the second set has not been kept running.
+    void carryDry (bool carry) noexcept;
+    bool carriesDry() const noexcept { return dryCarried; }
+
+    // Samples of delay after the clipper that the silence gate must also see
+    // run out of audio before a silent block may skip the chain.
+    void setTrailingMemory (int samples) noexcept;
+
     // The processor passed a silent block by without processing it.
     void skipSilentInput (int numSamples) noexcept { recentInput.pushSilence (numSamples); }
 
@@ -58,8 +70,10 @@ public:
 
     // Upsamples channels [0, numChannels) of buffer, clips every oversampled
     // sample (statistics for channels 0 and 1) and downsamples, in place.
+    // While carrying dry, dry holds numChannels channels of numSamples that
+    // receive the same without the clipping.
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const ClipStage::Settings& clip,
-                  BlockStatistics& statistics) noexcept;
+                  BlockStatistics& statistics, float* const* dry = nullptr) noexcept;
 
     // The whole-sample delay hosts should compensate: the filters' and the
     // added delay.
@@ -97,10 +111,19 @@ private:
     SilenceGate silenceGate;
 
     RecentInput recentInput;
-    juce::AudioBuffer<float> primingBuffer;
+    juce::AudioBuffer<float> primingBuffer, primingDry;
     bool needsPriming = false;
 
+    // The second set of filters is the oversampler's channels from
+    // mainChannels on.
+    int mainChannels = 1;
+    bool dryCarried = false;
+    bool dryIsStale = false;
+    int trailingMemory = 0;
+
     void resetSilenceGate() noexcept;
+    void clipOversampled (juce::dsp::AudioBlock<float>& block, const ClipStage::Settings& clip,
+                          BlockStatistics* statistics) const noexcept;
     void run (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const ClipStage::Settings& clip,
-              BlockStatistics* statistics) noexcept;
+              BlockStatistics* statistics, float* const* dry) noexcept;
 };

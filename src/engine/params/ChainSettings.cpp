@@ -17,5 +17,8 @@ ChainSettings ChainSettings::read (const TarveloParameters& parameters) noexcept
     settings.clip.ceilingGain = gain (settings.ceilingDb);
     settings.silenceBypass = parameters.silenceBypass.get();
     settings.assistantOn = parameters.assistant.get();
+    settings.clip.channels = parameters.channelMode();
+    settings.truePeakCeiling = settings.clip.ceilingOn && parameters.ceilingHold() == CeilingMode::truePeak;
+    settings.delta = parameters.delta.get();
     return settings;
 }

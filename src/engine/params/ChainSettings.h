@@ -13,6 +13,9 @@ struct ChainSettings
     float ceilingDb = 0.0f;
     bool silenceBypass = false;
     bool assistantOn = false;
+    // The ceiling's true-peak stage runs only while the ceiling is on.
+    bool truePeakCeiling = false;
+    bool delta = false;
 
     static ChainSettings read (const TarveloParameters& parameters) noexcept;
 };

@@ -77,6 +77,9 @@ TarveloParameters::TarveloParameters (const Created& created)
       silenceBypass (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::silenceBypass)> (created)),
       assistant (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::assistant)> (created)),
       waveHalf (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::waveHalf)> (created)),
-      waveFast (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::waveFast)> (created))
+      waveFast (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::waveFast)> (created)),
+      ceilingMode (at<juce::AudioParameterChoice, ParameterTable::indexOf (ParamID::ceilingMode)> (created)),
+      delta (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::delta)> (created)),
+      channels (at<juce::AudioParameterChoice, ParameterTable::indexOf (ParamID::channels)> (created))
 {
 }

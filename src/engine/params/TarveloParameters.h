@@ -36,6 +36,9 @@ struct TarveloParameters
     juce::AudioParameterBool& assistant;
     juce::AudioParameterBool& waveHalf;
     juce::AudioParameterBool& waveFast;
+    juce::AudioParameterChoice& ceilingMode;
+    juce::AudioParameterBool& delta;
+    juce::AudioParameterChoice& channels;
 
     // The choices as their enums.
     ClipMode clipMode() const noexcept { return static_cast<ClipMode> (mode.getIndex()); }
@@ -45,6 +48,8 @@ struct TarveloParameters
     }
     FilterType filterFamily() const noexcept { return static_cast<FilterType> (filterType.getIndex()); }
     FilterSteepness steepness() const noexcept { return static_cast<FilterSteepness> (filterSteepness.getIndex()); }
+    CeilingMode ceilingHold() const noexcept { return static_cast<CeilingMode> (ceilingMode.getIndex()); }
+    ChannelMode channelMode() const noexcept { return static_cast<ChannelMode> (channels.getIndex()); }
 
 private:
     using Created = std::array<juce::RangedAudioParameter*, ParameterTable::all.size()>;

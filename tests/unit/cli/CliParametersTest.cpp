@@ -85,7 +85,7 @@ TEST (CliParameterAssignment, RefusesWhatTheParameterCannotTakeAndSaysWhatItCan)
     }
 }
 
-TEST (CliParameterCatalogue, ListsTheSixteenParametersAsDeclared)
+TEST (CliParameterCatalogue, ListsEveryParameterAsDeclared)
 {
     TarveloAudioProcessor processor;
     const auto entries = ParameterCatalogue::asVar (processor);
@@ -94,9 +94,9 @@ TEST (CliParameterCatalogue, ListsTheSixteenParametersAsDeclared)
     for (const auto& definition : ParameterTable::all)
         expectedOrder.add (definition.id);
 
-    ASSERT_EQ (entries.size(), 16);
+    ASSERT_EQ (entries.size(), expectedOrder.size());
 
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < expectedOrder.size(); ++i)
         EXPECT_EQ (entries[i]["id"].toString(), expectedOrder[i]);
 
     const auto& clip = entries[1];
@@ -120,7 +120,7 @@ TEST (CliParameterCatalogue, ListsTheSixteenParametersAsDeclared)
     EXPECT_EQ (entries[8]["default"].toString(), "x64");
 
     const auto table = juce::StringArray::fromLines (ParameterCatalogue::asTable (processor).trimEnd());
-    ASSERT_EQ (table.size(), 17);
+    ASSERT_EQ (table.size(), expectedOrder.size() + 1);
     EXPECT_TRUE (table[9].startsWith ("oversamplingOffline"));
     EXPECT_TRUE (table[9].contains ("x1 | x2 | x4 | x8 | x16 | x32 | x64"));
 }

@@ -1,5 +1,6 @@
 #include "support/AudioFileFixtures.h"
 #include "support/TestSignals.h"
+#include "engine/params/ParameterTable.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -217,7 +218,7 @@ TEST_F (CliProgram, ParamsListsEveryParameterAsJson)
 
     EXPECT_EQ (run.exitCode, 0);
     ASSERT_TRUE (parameters.isArray()) << run.output;
-    EXPECT_EQ (parameters.size(), 16);
+    EXPECT_EQ (parameters.size(), static_cast<int> (ParameterTable::all.size()));
 }
 
 // A folder of renders where one input cannot be read: the others are still

@@ -93,7 +93,7 @@ TEST (Concurrency, ZoomWritesAndStateSavesDoNotRace)
         juce::MemoryBlock saved;
         processor->getStateInformation (saved);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
-        allWhole &= xml != nullptr && xml->getNumChildElements() == 16;
+        allWhole &= xml != nullptr && xml->getNumChildElements() == static_cast<int> (ParameterTable::all.size());
 
         if (xml != nullptr && xml->hasAttribute ("uiZoomPct"))
             allWhole &= juce::StringArray ({ "150.0", "75.0" }).contains (xml->getStringAttribute ("uiZoomPct"));

@@ -17,19 +17,24 @@ TEST (RealtimeSafety, ProcessBlockDoesNotAllocate)
     {
         float oversampling, filterType, mode;
         bool learn;
+        float ceilingMode = 0.0f, delta = 0.0f, channels = 0.0f;
     };
     const Case cases[] {
         { 4.0f, 0.0f, 1.0f, false },
         { 0.0f, 0.0f, 0.0f, true },
         { 6.0f, 1.0f, 2.0f, true },
         { 2.0f, 1.0f, 0.0f, false },
+        { 4.0f, 0.0f, 1.0f, false, 1.0f, 1.0f, 1.0f },
+        { 0.0f, 1.0f, 2.0f, true, 1.0f, 0.0f, 2.0f },
+        { 6.0f, 1.0f, 0.0f, false, 0.0f, 1.0f, 2.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "x" << (1 << static_cast<int> (c.oversampling)) << " filter " << c.filterType
-                                         << " mode " << c.mode);
-        auto processor = makePrepared (44100.0, 256, { { ParamID::oversamplingRT, c.oversampling }, { ParamID::filterType, c.filterType }, { ParamID::mode, c.mode }, { ParamID::assistant, c.learn ? 1.0f : 0.0f }, { ParamID::inputGain, 6.0f } });
+                                         << " mode " << c.mode << " ceiling mode " << c.ceilingMode
+                                         << " delta " << c.delta << " channels " << c.channels);
+        auto processor = makePrepared (44100.0, 256, { { ParamID::oversamplingRT, c.oversampling }, { ParamID::filterType, c.filterType }, { ParamID::mode, c.mode }, { ParamID::assistant, c.learn ? 1.0f : 0.0f }, { ParamID::inputGain, 6.0f }, { ParamID::ceilingMode, c.ceilingMode }, { ParamID::delta, c.delta }, { ParamID::channels, c.channels } });
         // A gain ramp in flight, silent blocks, short and long blocks.
         set (*processor, ParamID::inputGain, -3.0f);
         set (*processor, ParamID::outputGain, 2.0f);

@@ -136,7 +136,11 @@ public:
         // Silence is let through only once the filters hold nothing else.
         const auto bypassExpected = apvts.getRawParameterValue (ParamID::silenceBypass)->load() > 0.5f && silent
                                     && probe.silenceGateDrained();
-        const auto ceilingOn = apvts.getRawParameterValue (ParamID::ceilingOn)->load() > 0.5f;
+        // With the true-peak stage (which delays what it holds) or Delta (the
+        // part the clipping took) the output is not the clamped curve.
+        const auto clampedCurve = apvts.getRawParameterValue (ParamID::ceilingOn)->load() > 0.5f
+                                  && apvts.getRawParameterValue (ParamID::ceilingMode)->load() < 0.5f
+                                  && apvts.getRawParameterValue (ParamID::delta)->load() < 0.5f;
         const auto ceilingGain = juce::Decibels::decibelsToGain (apvts.getRawParameterValue (ParamID::ceilingLevel)->load());
         const auto gainBefore = probe.outputGainSmoother().getCurrentValue();
 
@@ -182,7 +186,7 @@ public:
 
                 // At x1 the output is the clamped curve times the output gain,
                 // whose ramp lies between its values before and after the call.
-                if (singleThreaded && ceilingOn && probe.builtOversamplingIndex() == 0)
+                if (singleThreaded && clampedCurve && probe.builtOversamplingIndex() == 0)
                 {
                     const auto gainAfter = probe.outputGainSmoother().getCurrentValue();
                     const auto limit = ceilingGain * std::max (gainBefore, gainAfter) * 1.00001f;

@@ -118,6 +118,11 @@ TEST (LiveChange, EveryBlockAfterAChangeIsTheBlockOfAProcessorThatHadThoseSettin
         step ("real-time x4 to render x16",
               { { { ParamID::oversamplingRT, 2.0f }, { ParamID::oversamplingOffline, 4.0f } }, false },
               { { { ParamID::oversamplingRT, 2.0f }, { ParamID::oversamplingOffline, 4.0f } }, true }),
+        step ("ceiling Sample to True Peak", withFactor (4, 0), withFactor (4, 0, { { ParamID::ceilingMode, 1.0f } })),
+        step ("ceiling True Peak to Sample", withFactor (4, 1, { { ParamID::ceilingMode, 1.0f } }),
+              withFactor (4, 1, { { ParamID::ceilingMode, 0.0f } })),
+        step ("Delta on", withFactor (4, 0), withFactor (4, 0, { { ParamID::delta, 1.0f } })),
+        step ("Delta off", withFactor (2, 1, { { ParamID::delta, 1.0f } }), withFactor (2, 1, { { ParamID::delta, 0.0f } })),
     };
 
     for (const auto& change : changes)

@@ -77,12 +77,12 @@ void setReal (TarveloAudioProcessor& processor, const char* id, float value)
 }
 } // namespace
 
-TEST (Parameters, HostSeesSixteenInDeclaredOrderWithTheirDefinitions)
+TEST (Parameters, HostSeesEveryOneInDeclaredOrderWithTheirDefinitions)
 {
     TarveloAudioProcessor processor;
     const auto& parameters = processor.getParameters();
     const auto& expected = expectedParameters();
-    ASSERT_EQ (expected.size(), 16u);
+    ASSERT_EQ (expected.size(), 19u); // the first sixteen, then the three added after them
     ASSERT_EQ (parameters.size(), static_cast<int> (expected.size()));
 
     for (size_t i = 0; i < expected.size(); ++i)

@@ -46,6 +46,9 @@ void changeEverything (TarveloAudioProcessor& processor)
         { "assistant", 1.0f },
         { "waveHalf", 1.0f },
         { "waveFast", 1.0f },
+        { "ceilingMode", 1.0f },
+        { "delta", 1.0f },
+        { "channels", 2.0f },
     };
 
     for (const auto& [id, value] : changes)
@@ -91,7 +94,7 @@ TEST (SavedState, IsParameterXmlWithRealValues)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PARAMETERS"));
-    EXPECT_EQ (xml->getNumChildElements(), 16);
+    EXPECT_EQ (xml->getNumChildElements(), static_cast<int> (ParameterTable::all.size()));
     EXPECT_EQ (xml->getNumAttributes(), 0); // no editor has written a zoom yet
 
     auto* clip = xml->getChildByAttribute ("id", "clipLevel");
@@ -301,7 +304,7 @@ TEST (SavedState, ForeignParameterXmlGivesOnlyRealValuesInRange)
         for (const auto* param : xml->getChildIterator())
             known += processor.getValueTreeState().getParameter (param->getStringAttribute ("id")) != nullptr ? 1 : 0;
 
-        EXPECT_EQ (known, 16);
+        EXPECT_EQ (known, static_cast<int> (ParameterTable::all.size()));
 
         ProcessorTest::set (processor, "silenceBypass", 0.0f);
         processor.setRateAndBufferSizeDetails (48000.0, 64);
@@ -330,7 +333,7 @@ TEST (SavedState, UnknownParametersAreCarriedToTheNextSave)
     const auto saved = savedState (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), 18);
+    EXPECT_EQ (xml->getNumChildElements(), static_cast<int> (ParameterTable::all.size()) + 2);
 
     for (const auto& [id, value] : { std::pair { "lookAhead", "2.5" }, std::pair { "stereoLink", "some & text" } })
     {
@@ -381,7 +384,7 @@ TEST (SavedState, PartialStatesSaveWhole)
     const auto saved = savedState (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), 16);
+    EXPECT_EQ (xml->getNumChildElements(), static_cast<int> (ParameterTable::all.size()));
 
     for (const auto* param : xml->getChildIterator())
     {
@@ -409,7 +412,7 @@ TEST (SavedState, CarriesAtMostSoManyUnknownEntries)
     const auto saved = savedState (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), 16 + SavedStateFilter::mostUnknownEntries);
+    EXPECT_EQ (xml->getNumChildElements(), static_cast<int> (ParameterTable::all.size()) + SavedStateFilter::mostUnknownEntries);
     EXPECT_NE (xml->getChildByAttribute ("id", "later0"), nullptr);
     EXPECT_EQ (xml->getChildByAttribute ("id", "later999"), nullptr);
 }
