@@ -56,6 +56,8 @@ void TarveloAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 
     analysisFeed.prepare (sampleRate);
     const auto numChannels = getTotalNumOutputChannels();
+    inputLoudness.prepare (sampleRate, numChannels);
+    outputLoudness.prepare (sampleRate, numChannels);
     clipper.prepare (maximumBlockSize, numChannels);
     const auto realtimeChoice = OversamplingChoice::read (parameters, false);
     const auto offlineChoice = OversamplingChoice::read (parameters, true);
@@ -197,6 +199,7 @@ void TarveloAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, int 
     BlockStatistics statistics;
 
     GainStage::applyInputGain (buffer, numChannels, numSamples, inputGainSmoother, statistics.input, kernels.measure);
+    inputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
     clipper.process (buffer, numChannels, numSamples, settings.clip, statistics, dry);
     GainStage::applyOutputGain (buffer, numChannels, numSamples, outputGainSmoother, statistics.output, kernels.measure,
                                 dry);
@@ -220,6 +223,8 @@ void TarveloAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, int 
 
     // Meters, history, the assistant and the silence gate follow the clipped
     // output, whatever is heard.
+    outputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+    analysisFeed.publishLoudness (inputLoudness.getShortTermLufs(), outputLoudness.getShortTermLufs());
     analysisFeed.publishBlock (statistics, numMeasuredChannels (buffer), numSamples);
     assistant.step (buffer, numSamples, settings.assistantOn, settings.clip.ceilingOn, settings.ceilingDb);
     clipper.getSilenceGate().blockProcessed (inputSilent, inputSilent && DigitalSilence::isSilent (buffer, numSamples),
@@ -248,6 +253,12 @@ void TarveloAudioProcessor::processSilentBlock (const juce::AudioBuffer<float>& 
     inputGainSmoother.skip (numSamples);
     outputGainSmoother.skip (numSamples);
     analysisFeed.publishSilence (numMeasuredChannels (buffer), numSamples);
+
+    // The block is silence on both sides.
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
+    inputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+    outputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+    analysisFeed.publishLoudness (inputLoudness.getShortTermLufs(), outputLoudness.getShortTermLufs());
 }
 
 int TarveloAudioProcessor::numMeasuredChannels (const juce::AudioBuffer<float>& buffer) const noexcept

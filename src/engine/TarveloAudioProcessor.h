@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/analysis/AnalysisFeed.h"
+#include "engine/analysis/LoudnessMeter.h"
 #include "engine/oversampling/LatencyAcrossModes.h"
 #include "engine/LatencyAnnouncer.h"
 #include "engine/analysis/OutputGainAssistant.h"
@@ -108,6 +109,7 @@ private:
     LatencyAcrossModes latencyAcrossModes;
     LatencyAnnouncer latencyAnnouncer { *this };
     AnalysisFeed analysisFeed;
+    LoudnessMeter inputLoudness, outputLoudness;
     OutputGainAssistant assistant;
     Smoother inputGainSmoother { 1.0f };
     Smoother outputGainSmoother { 1.0f };

@@ -70,6 +70,12 @@ void AnalysisFeed::publishBlock (const BlockStatistics& statistics, int numChann
     rmsReduction.store (BlockMeasures::rmsReductionDb (statistics, numSamples) + statistics.ceilingRmsReductionDb);
 }
 
+void AnalysisFeed::publishLoudness (double inputLufs, double outputLufs) noexcept
+{
+    inputLoudness.store (static_cast<float> (inputLufs));
+    outputLoudness.store (static_cast<float> (outputLufs));
+}
+
 void AnalysisFeed::publishSilence (int numChannels, int numSamples) noexcept
 {
     for (int channel = 0; channel < numChannels; ++channel)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 #include "engine/dsp/BlockStatistics.h"
 #include "engine/analysis/HistoryRing.h"
@@ -38,6 +39,13 @@ public:
     std::atomic<float>& peakReductionDb() noexcept { return peakReduction; }
     std::atomic<float>& rmsReductionDb() noexcept { return rmsReduction; }
 
+    // Short-term loudness (the last 3 s, ITU-R BS.1770-4) of the input after
+    // its gain and of the output, in LUFS; minus infinity until 3 s have
+    // been heard, and for silence.
+    void publishLoudness (double inputLufs, double outputLufs) noexcept;
+    const std::atomic<float>& inputShortTermLufs() const noexcept { return inputLoudness; }
+    const std::atomic<float>& outputShortTermLufs() const noexcept { return outputLoudness; }
+
     HistoryRing& history() noexcept { return historyRing; }
 
     int getSamplesPerFrame() const noexcept { return samplesPerFrame; }
@@ -53,6 +61,8 @@ private:
     std::array<ChannelLevels, 4> channelLevels;
     std::atomic<float> peakReduction { 0.0f };
     std::atomic<float> rmsReduction { 0.0f };
+    std::atomic<float> inputLoudness { -std::numeric_limits<float>::infinity() };
+    std::atomic<float> outputLoudness { -std::numeric_limits<float>::infinity() };
     HistoryRing historyRing;
 
     int samplesPerFrame = 512;

@@ -268,3 +268,27 @@ TEST (ChainOptions, MonoIgnoresTheChannelMode)
         EXPECT_EQ (std::memcmp (other.getReadPointer (0), independent.getReadPointer (0), sizeof (float) * static_cast<size_t> (signalLength)), 0);
     }
 }
+
+// The editor's readouts: short-term loudness of the input after its gain and
+// of the output, nothing until 3 s have been heard.
+TEST (ChainOptions, PublishesTheShortTermLoudnessOfInputAndOutput)
+{
+    auto processor = makePrepared (sampleRate, blockSize, { { ParamID::oversamplingRT, 0.0f }, { ParamID::oversamplingOffline, 0.0f }, { ParamID::inputGain, 6.0f }, { ParamID::outputGain, -3.0f } });
+    const auto sine = TestSignals::sine (4 * static_cast<int> (sampleRate), 1000.0 / sampleRate, juce::Decibels::decibelsToGain (-29.0f));
+    const auto& feed = processor->getAnalysisFeed();
+
+    for (size_t start = 0; start + blockSize <= sine.size(); start += blockSize)
+    {
+        auto block = stereo (std::vector<float> (sine.begin() + static_cast<long> (start), sine.begin() + static_cast<long> (start + blockSize)),
+                             std::vector<float> (sine.begin() + static_cast<long> (start), sine.begin() + static_cast<long> (start + blockSize)));
+        process (*processor, block);
+
+        if (start + blockSize < 2 * static_cast<size_t> (sampleRate))
+        {
+            ASSERT_TRUE (std::isinf (feed.inputShortTermLufs().load()));
+        }
+    }
+
+    EXPECT_NEAR (feed.inputShortTermLufs().load(), -23.0f, 0.1f);
+    EXPECT_NEAR (feed.outputShortTermLufs().load(), -26.0f, 0.1f);
+}
