@@ -366,6 +366,26 @@ TEST (SavedState, CommentsCdataAndCharacterReferencesAreRead)
 // A state that names only some parameters, or gives some no number: those
 // go back to their defaults as before, and the next save is a whole state,
 // every entry with its value, that restores the same.
+// Saved by a build whose parameters were the first sixteen, every one moved
+// from its default: each comes back, and the settings added after them keep
+// their defaults, which are the chain as it was.
+TEST (SavedState, AStateFromBeforeTheAddedSettingsLoadsUnchanged)
+{
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (juce::File (TARVELO_GOLDEN_DIR).getChildFile ("state-with-sixteen-parameters.state").loadFileAsData (saved));
+
+    TarveloAudioProcessor processor;
+    ASSERT_TRUE (processor.restoreState (saved.getData(), static_cast<int> (saved.getSize())).wasOk());
+
+    TarveloAudioProcessor expected;
+    changeEverything (expected);
+
+    for (const auto* added : { ParamID::ceilingMode, ParamID::delta, ParamID::channels })
+        ProcessorTest::set (expected, added, 0.0f);
+
+    EXPECT_EQ (allValues (processor), allValues (expected));
+}
+
 TEST (SavedState, PartialStatesSaveWhole)
 {
     TarveloAudioProcessor processor;
