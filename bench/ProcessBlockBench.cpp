@@ -120,6 +120,26 @@ void clipStage (benchmark::State& state, int mode, bool withStatistics)
     state.SetItemsProcessed (state.iterations() * static_cast<int64_t> (samples.size()));
 }
 
+// The chain at the default x16 linear-phase with one of the settings added
+// after the basic chain, CPU seconds per second of audio, side by side with
+// the default in the same run.
+void chainOption (benchmark::State& state, const std::vector<BenchProcessor::Setting>& settings)
+{
+    auto processor = BenchProcessor::make ({});
+
+    for (const auto& setting : settings)
+        ProcessorTest::set (*processor, setting.id, setting.value);
+
+    processor->prepareToPlay (BenchProcessor::sampleRate, BenchProcessor::blockSize);
+    const auto source = makeSource();
+    juce::AudioBuffer<float> buffer (2, BenchProcessor::blockSize);
+    double seconds = 0.0;
+
+    for (auto _ : state)
+        seconds += BenchProcessor::timedProcessBlock (*processor, buffer, source);
+
+    state.counters[ProcessBlockBench::processCounter] = seconds / (blockSeconds * static_cast<double> (state.iterations()));
+}
 } // namespace
 
 namespace ProcessBlockBench
@@ -139,6 +159,20 @@ void registerAll()
                                               .c_str(),
                                           [mode, withStatistics] (benchmark::State& state) { clipStage (state, mode, withStatistics); })
                 ->Unit (benchmark::kMicrosecond);
+
+    const std::pair<const char*, std::vector<BenchProcessor::Setting>> options[] {
+        { "default", {} },
+        { "True Peak", { { ParamID::ceilingMode, 1.0f } } },
+        { "Delta", { { ParamID::delta, 1.0f } } },
+        { "Linked", { { ParamID::channels, 1.0f } } },
+        { "Mid-Side", { { ParamID::channels, 2.0f } } },
+        { "True Peak, Delta, Linked", { { ParamID::ceilingMode, 1.0f }, { ParamID::delta, 1.0f }, { ParamID::channels, 1.0f } } },
+    };
+
+    for (const auto& [name, settings] : options)
+        benchmark::RegisterBenchmark ((std::string ("ChainOption/") + name).c_str(),
+                                      [settings = settings] (benchmark::State& state) { chainOption (state, settings); })
+            ->Unit (benchmark::kMicrosecond);
 
     for (int family = 0; family < 2; ++family)
         for (int index = 0; index < numOversamplingChoices; ++index)
