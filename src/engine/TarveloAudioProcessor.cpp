@@ -6,6 +6,8 @@
 #include "engine/dsp/GainStage.h"
 #include "engine/params/SavedStateFilter.h"
 
+#include <utility>
+
 namespace
 {
 float linearGain (float decibels) noexcept
@@ -68,6 +70,8 @@ void TarveloAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     truePeakCeilingOn = ChainSettings::read (parameters).truePeakCeiling;
     clipper.setTrailingMemory (truePeakCeilingOn ? truePeakLimiter.getMemoryLength() : 0);
     recentOutput.prepare (numChannels);
+    recentDry.prepare (numChannels);
+    deltaOn = false;
     primingOutput.setSize (numChannels, RecentInput::length);
     dryBuffer.setSize (numChannels, juce::jmax (1, maximumBlockSize));
     latencyAnnouncer.publishAndAnnounce (chainLatency());
@@ -78,6 +82,7 @@ void TarveloAudioProcessor::releaseResources()
     clipper.reset();
     truePeakLimiter.reset();
     recentOutput.clear();
+    recentDry.clear();
 }
 
 int TarveloAudioProcessor::chainLatency() const noexcept
@@ -85,29 +90,53 @@ int TarveloAudioProcessor::chainLatency() const noexcept
     return clipper.getLatencySamples() + (truePeakCeilingOn ? truePeakLimiter.getLatencySamples() : 0);
 }
 
-void TarveloAudioProcessor::switchTruePeakCeiling (bool on, float ceilingGain) noexcept
+bool TarveloAudioProcessor::switchTruePeakCeiling (bool on, float ceilingGain) noexcept
 {
     if (on == truePeakCeilingOn)
-        return;
+        return false;
 
     truePeakCeilingOn = on;
     clipper.setTrailingMemory (on ? truePeakLimiter.getMemoryLength() : 0);
     latencyAnnouncer.publish (chainLatency());
 
     if (! on)
-        return;
+        return false;
 
     // Run over the recent output, the stage holds what it would hold had it
     // been on all along: the output goes on one latency later.
     truePeakLimiter.reset();
 
-    if (recentOutput.isSilent())
-        return;
+    if (! recentOutput.isSilent())
+    {
+        const auto numChannels = primingOutput.getNumChannels();
+        recentOutput.copyTo (primingOutput, numChannels);
+        truePeakLimiter.process (primingOutput.getArrayOfWritePointers(), numChannels, RecentInput::length,
+                                 ceilingGain, nullptr);
+    }
 
+    return true;
+}
+
+void TarveloAudioProcessor::carryDryThroughTruePeakCeiling (bool deltaSwitchedOn, bool ceilingSwitchedOn) noexcept
+{
     const auto numChannels = primingOutput.getNumChannels();
-    recentOutput.copyTo (primingOutput, numChannels);
-    truePeakLimiter.process (primingOutput.getArrayOfWritePointers(), numChannels, RecentInput::length, ceilingGain,
-                             nullptr);
+
+    // The dry filters were just primed: their output for the recent input,
+    // at today's output gain, is the recent dry output.
+    if (deltaSwitchedOn)
+    {
+        primingOutput.makeCopyOf (clipper.getPrimedDry(), true);
+        primingOutput.applyGain (outputGainSmoother.getCurrentValue());
+        recentDry.clear();
+        recentDry.push (primingOutput, numChannels, RecentInput::length);
+    }
+
+    // The stage's delay then holds the dry output in step with the clipped.
+    if (truePeakCeilingOn && (deltaSwitchedOn || ceilingSwitchedOn))
+    {
+        recentDry.copyTo (primingOutput, numChannels);
+        truePeakLimiter.carryAlongside (primingOutput.getArrayOfReadPointers(), numChannels, RecentInput::length);
+    }
 }
 
 void TarveloAudioProcessor::rebuildOversamplerIfChanged (const ClipStage::Settings& clip) noexcept
@@ -168,10 +197,15 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
     }
 
-    switchTruePeakCeiling (settings.truePeakCeiling, settings.clip.ceilingGain);
+    const auto ceilingSwitchedOn = switchTruePeakCeiling (settings.truePeakCeiling, settings.clip.ceilingGain);
+    const auto deltaSwitchedOn = settings.delta && ! std::exchange (deltaOn, settings.delta);
+    deltaOn = settings.delta;
     clipper.carryDry (settings.delta);
     rebuildOversamplerIfChanged (settings.clip);
     clipper.primeWithRecentInput (settings.clip);
+
+    if (settings.delta)
+        carryDryThroughTruePeakCeiling (deltaSwitchedOn, ceilingSwitchedOn);
 
     if (! settings.delta)
     {
@@ -204,6 +238,12 @@ void TarveloAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, int 
     GainStage::applyOutputGain (buffer, numChannels, numSamples, outputGainSmoother, statistics.output, kernels.measure,
                                 dry);
     recentOutput.push (buffer, numChannels, numSamples);
+
+    if (dry != nullptr)
+    {
+        juce::AudioBuffer<float> dryPart (dry, numChannels, numSamples);
+        recentDry.push (dryPart, numChannels, numSamples);
+    }
 
     if (truePeakCeilingOn)
     {
@@ -246,6 +286,7 @@ void TarveloAudioProcessor::processSilentBlock (const juce::AudioBuffer<float>& 
     // The block passes untouched; the ramps move on as if it had been processed.
     clipper.skipSilentInput (numSamples);
     recentOutput.pushSilence (numSamples);
+    recentDry.pushSilence (numSamples);
 
     if (truePeakCeilingOn)
         truePeakLimiter.skipSilence (numSamples);

@@ -91,7 +91,9 @@ private:
     // chain's output without clipping, with Delta on.
     void processChain (juce::AudioBuffer<float>& buffer, int numSamples, const ChainSettings& settings,
                        bool inputSilent, float* const* dry) noexcept;
-    void switchTruePeakCeiling (bool on, float ceilingGain) noexcept;
+    // True when it switched the stage on.
+    bool switchTruePeakCeiling (bool on, float ceilingGain) noexcept;
+    void carryDryThroughTruePeakCeiling (bool deltaSwitchedOn, bool ceilingSwitchedOn) noexcept;
     // The filters' delay, and the true-peak ceiling's while it is on.
     int chainLatency() const noexcept;
     int numMeasuredChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
@@ -120,6 +122,10 @@ private:
     bool truePeakCeilingOn = false;
     RecentInput recentOutput;
     juce::AudioBuffer<float> primingOutput;
+    // With Delta on, the recent dry output for the true-peak stage's delay
+    // when it starts to carry it.
+    RecentInput recentDry;
+    bool deltaOn = false;
 
     // With Delta on: the chain's output with the clipping taken out, the
     // clipped output is taken from it.

@@ -155,6 +155,18 @@ TruePeakLimiter::Reduction TruePeakLimiter::process (float* const* channels, int
     return reduction;
 }
 
+void TruePeakLimiter::carryAlongside (const float* const* recent, int channelCount, int numSamples) noexcept
+{
+    // The slot read next holds the oldest sample.
+    for (int channel = 0; channel < std::min (channelCount, numChannels); ++channel)
+        for (int k = 0; k < latency; ++k)
+        {
+            const auto source = numSamples - latency + k;
+            delayLine[static_cast<size_t> ((numChannels + channel) * latency + (delayPosition + k) % latency)] =
+                source >= 0 ? recent[channel][source] : 0.0f;
+        }
+}
+
 void TruePeakLimiter::skipSilence (int numSamples) noexcept
 {
     step += numSamples;

@@ -47,6 +47,11 @@ public:
     Reduction process (float* const* channels, int numChannels, int numSamples, float ceilingGain,
                        float* const* alongside) noexcept;
 
+    // Fills the delay of the channels carried alongside with the end of
+    // recent (numSamples per channel, oldest first), as if they had gone
+    // through it: for channels that join while the stage runs.
+    void carryAlongside (const float* const* recent, int numChannels, int numSamples) noexcept;
+
     // numSamples of silence went by unprocessed, once the stage had been fed
     // getMemoryLength() of it: only the release goes on.
     void skipSilence (int numSamples) noexcept;

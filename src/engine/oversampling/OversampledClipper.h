@@ -49,6 +49,10 @@ public:
     void carryDry (bool carry) noexcept;
     bool carriesDry() const noexcept { return dryCarried; }
 
+    // After primeWithRecentInput while carrying dry: the dry output for the
+    // recent input, RecentInput::length samples ending with the last block's.
+    const juce::AudioBuffer<float>& getPrimedDry() const noexcept { return primingDry; }
+
     // Samples of delay after the clipper that the silence gate must also see
     // run out of audio before a silent block may skip the chain.
     void setTrailingMemory (int samples) noexcept;

@@ -122,6 +122,10 @@ TEST (LiveChange, EveryBlockAfterAChangeIsTheBlockOfAProcessorThatHadThoseSettin
         step ("ceiling True Peak to Sample", withFactor (4, 1, { { ParamID::ceilingMode, 1.0f } }),
               withFactor (4, 1, { { ParamID::ceilingMode, 0.0f } })),
         step ("Delta on", withFactor (4, 0), withFactor (4, 0, { { ParamID::delta, 1.0f } })),
+        step ("Delta on with the true-peak ceiling", withFactor (4, 0, { { ParamID::ceilingMode, 1.0f } }),
+              withFactor (4, 0, { { ParamID::ceilingMode, 1.0f }, { ParamID::delta, 1.0f } })),
+        step ("true-peak ceiling on with Delta", withFactor (4, 1, { { ParamID::delta, 1.0f } }),
+              withFactor (4, 1, { { ParamID::delta, 1.0f }, { ParamID::ceilingMode, 1.0f } })),
         step ("Delta off", withFactor (2, 1, { { ParamID::delta, 1.0f } }), withFactor (2, 1, { { ParamID::delta, 0.0f } })),
     };
 
