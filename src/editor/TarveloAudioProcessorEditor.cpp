@@ -28,6 +28,8 @@ juce::Font plainFont (float height)
 TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
+      inputLoudness (p.getAnalysisFeed().inputShortTermLufs(), "In"),
+      outputLoudness (p.getAnalysisFeed().outputShortTermLufs(), "Out"),
       inputMeter (&p.getAnalysisFeed().levels()[0], "Input"),
       outputMeter (&p.getAnalysisFeed().levels()[2], "Output"),
       transferCurve (p.getTarveloParameters(), &p.getAnalysisFeed().levels()[0], &p.getAnalysisFeed().levels()[2]),
@@ -50,6 +52,9 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
         { &gainDiffMeter, "gainDiffMeter" },
         { &ceilingButton, ParamID::ceilingOn },
         { &silenceBypassButton, ParamID::silenceBypass },
+        { &deltaButton, ParamID::delta },
+        { &inputLoudness, "inputLoudness" },
+        { &outputLoudness, "outputLoudness" },
         { &learnButton, ParamID::assistant },
         { &applyButton, "apply" },
         { &assistantLabel, "assistantMessage" },
@@ -69,6 +74,14 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
     content.addAndMakeVisible (subtitleLabel);
 
     content.addAndMakeVisible (zoom.box);
+
+    for (auto* readout : { &inputLoudness, &outputLoudness })
+    {
+        readout->setFont (plainFont (11.0f));
+        readout->setJustificationType (juce::Justification::centredRight);
+        readout->setColour (juce::Label::textColourId, colour (Palette::textDim));
+        content.addAndMakeVisible (*readout);
+    }
 
     content.addAndMakeVisible (inputMeter);
     content.addAndMakeVisible (outputMeter);
@@ -93,8 +106,10 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
     filterType.box.onChange = [this] { updateSteepnessCaption(); };
     filterSteepness.setUp (content, state, ParamID::filterSteepness, {});
     updateSteepnessCaption();
+    ceilingMode.setUp (content, state, ParamID::ceilingMode, "Ceiling Mode");
+    channels.setUp (content, state, ParamID::channels, "Channels");
 
-    for (auto* button : { &ceilingButton, &silenceBypassButton, &learnButton })
+    for (auto* button : { &ceilingButton, &silenceBypassButton, &deltaButton, &learnButton })
     {
         button->setClickingTogglesState (true);
         content.addAndMakeVisible (*button);
@@ -103,6 +118,8 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
         state, ParamID::ceilingOn, ceilingButton);
     silenceBypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         state, ParamID::silenceBypass, silenceBypassButton);
+    deltaAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        state, ParamID::delta, deltaButton);
     learnAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         state, ParamID::assistant, learnButton);
 
@@ -164,6 +181,9 @@ void TarveloAudioProcessorEditor::timerCallback()
         assistantLabel.setText (learnButton.getToggleState() ? "Listening..." : "Play the loudest section, then Apply",
                                 juce::dontSendNotification);
     }
+
+    inputLoudness.refresh();
+    outputLoudness.refresh();
 }
 
 void TarveloAudioProcessorEditor::parentHierarchyChanged()
@@ -191,6 +211,23 @@ void TarveloAudioProcessorEditor::layoutHeader (juce::Rectangle<int> header)
     titleLabel.setBounds (header.removeFromLeft (160));
     subtitleLabel.setBounds (header.removeFromLeft (160));
     zoom.box.setBounds (header.removeFromRight (80).withSizeKeepingCentre (80, 22));
+
+    // Between them, the controls at the zoom box's height from the left and
+    // the two readouts stacked at the right, beside the zoom box.
+    const auto nextControl = [&header] (int width, int gapAfter) {
+        auto control = header.removeFromLeft (width).withSizeKeepingCentre (width, 22);
+        header.removeFromLeft (gapAfter);
+        return control;
+    };
+
+    ceilingMode.layOut (nextControl (176, 12), 76);
+    channels.layOut (nextControl (168, 12), 56);
+    deltaButton.setBounds (nextControl (56, 0));
+
+    header.removeFromRight (10);
+    auto readouts = header.removeFromRight (96).withSizeKeepingCentre (96, 30);
+    inputLoudness.setBounds (readouts.removeFromTop (15));
+    outputLoudness.setBounds (readouts);
 }
 
 void TarveloAudioProcessorEditor::layoutInputColumn (juce::Rectangle<int> column)

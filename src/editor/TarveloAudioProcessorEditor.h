@@ -10,6 +10,7 @@
 #include "editor/EditorZoom.h"
 #include "editor/LabelledComboBox.h"
 #include "editor/LabelledSlider.h"
+#include "editor/LoudnessReadout.h"
 #include "editor/TarveloLookAndFeel.h"
 #include "shared/Palette.h"
 #include "views/GainDiffMeter.h"
@@ -22,7 +23,8 @@ class TarveloAudioProcessor;
 // The plug-in's window content: one panel laid out once at its design size
 // and zoomed as a whole by a transform. Every control is bound to its
 // parameter through the framework's attachments; the 15 Hz timer keeps the
-// output-gain assistant's row in step with the processor.
+// output-gain assistant's row and the loudness readouts in step with the
+// processor.
 class TarveloAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Timer
 {
@@ -33,7 +35,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Refreshes the assistant row from the processor's recommendation.
+    // Refreshes the assistant row from the processor's recommendation and
+    // the loudness readouts from the analysis feed.
     void timerCallback() override;
 
     void parentHierarchyChanged() override;
@@ -58,6 +61,11 @@ private:
 
     juce::Label titleLabel;
     juce::Label subtitleLabel;
+    LabelledComboBox ceilingMode;
+    LabelledComboBox channels;
+    juce::TextButton deltaButton { "Delta" };
+    LoudnessReadout inputLoudness;
+    LoudnessReadout outputLoudness;
 
     MeterStrip inputMeter;
     MeterStrip outputMeter;
@@ -85,6 +93,7 @@ private:
     juce::Label assistantLabel;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> ceilingAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> silenceBypassAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> deltaAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> learnAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarveloAudioProcessorEditor)

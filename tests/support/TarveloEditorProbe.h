@@ -49,6 +49,8 @@ struct TarveloEditorProbe
 
     juce::Button& applyButton() const { return find<juce::Button> ("apply"); }
     juce::Label& assistantLabel() const { return find<juce::Label> ("assistantMessage"); }
+    juce::Label& inputLoudness() const { return find<juce::Label> ("inputLoudness"); }
+    juce::Label& outputLoudness() const { return find<juce::Label> ("outputLoudness"); }
 
     // Every child of the content panel under the name the layout table gives
     // it; a labelled slider's parts are "<control>.name", ".slider", ".value".
@@ -58,6 +60,8 @@ struct TarveloEditorProbe
             { "titleLabel", "title" },
             { "subtitleLabel", "subtitle" },
             { "zoomBox", "zoom" },
+            { "inputLoudness", "inputLoudness" },
+            { "outputLoudness", "outputLoudness" },
             { "inputMeter", "inputMeter" },
             { "outputMeter", "outputMeter" },
             { "transferCurve", "transferCurve" },
@@ -68,13 +72,18 @@ struct TarveloEditorProbe
             { "oversamplingOfflineBox", ParamID::oversamplingOffline },
             { "filterTypeBox", ParamID::filterType },
             { "filterSteepnessBox", ParamID::filterSteepness },
+            { "ceilingModeBox", ParamID::ceilingMode },
+            { "channelsBox", ParamID::channels },
             { "modeLabel", juce::String (ParamID::mode) + ".caption" },
             { "oversamplingRTLabel", juce::String (ParamID::oversamplingRT) + ".caption" },
             { "oversamplingOfflineLabel", juce::String (ParamID::oversamplingOffline) + ".caption" },
             { "filterTypeLabel", juce::String (ParamID::filterType) + ".caption" },
             { "filterSteepnessLabel", juce::String (ParamID::filterSteepness) + ".caption" },
+            { "ceilingModeLabel", juce::String (ParamID::ceilingMode) + ".caption" },
+            { "channelsLabel", juce::String (ParamID::channels) + ".caption" },
             { "ceilingButton", ParamID::ceilingOn },
             { "silenceBypassButton", ParamID::silenceBypass },
+            { "deltaButton", ParamID::delta },
             { "learnButton", ParamID::assistant },
             { "applyButton", "apply" },
             { "assistantLabel", "assistantMessage" },

@@ -3,6 +3,7 @@
 #include "support/ProcessorTestHelpers.h"
 #include "support/TarveloEditorProbe.h"
 
+#include <limits>
 #include <map>
 
 namespace
@@ -25,6 +26,7 @@ using EditorLayout = EditorFixture;
 using EditorZoom = EditorFixture;
 using EditorControls = EditorFixture;
 using EditorAssistantRow = EditorFixture;
+using EditorLoudness = EditorFixture;
 
 // Every child of the panel, where the layout puts it in design coordinates.
 TEST_F (EditorLayout, EveryChildSitsWhereTheTablePutsIt)
@@ -33,6 +35,13 @@ TEST_F (EditorLayout, EveryChildSitsWhereTheTablePutsIt)
         { "titleLabel", { 10, 10, 160, 36 } },
         { "subtitleLabel", { 170, 10, 160, 36 } },
         { "zoomBox", { 870, 17, 80, 22 } },
+        { "ceilingModeLabel", { 330, 17, 76, 22 } },
+        { "ceilingModeBox", { 406, 17, 100, 22 } },
+        { "channelsLabel", { 518, 17, 56, 22 } },
+        { "channelsBox", { 574, 17, 112, 22 } },
+        { "deltaButton", { 698, 17, 56, 22 } },
+        { "inputLoudness", { 764, 13, 96, 15 } },
+        { "outputLoudness", { 764, 28, 96, 15 } },
         { "inputMeter", { 10, 52, 150, 498 } },
         { "inputGainControl.name", { 164, 56, 47, 16 } },
         { "inputGainControl.slider", { 164, 72, 47, 458 } },
@@ -237,6 +246,8 @@ TEST_F (EditorControls, BoxesListTheChoicesAndFollowTheirParameters)
         { probe.box (ParamID::oversamplingOffline), ParamID::oversamplingOffline, oversampling },
         { probe.box (ParamID::filterType), ParamID::filterType, { "Linear-Phase", "Minimum-Phase" } },
         { probe.box (ParamID::filterSteepness), ParamID::filterSteepness, { "Draft", "Normal", "Steep" } },
+        { probe.box (ParamID::ceilingMode), ParamID::ceilingMode, { "Sample", "True Peak" } },
+        { probe.box (ParamID::channels), ParamID::channels, { "Independent", "Linked", "Mid/Side" } },
     };
 
     for (const auto& c : cases)
@@ -274,6 +285,7 @@ TEST_F (EditorControls, TogglesFollowTheirSwitches)
     };
     const Case cases[] { { probe.button (ParamID::ceilingOn), ParamID::ceilingOn, "Ceiling" },
                          { probe.button (ParamID::silenceBypass), ParamID::silenceBypass, "Silence Bypass" },
+                         { probe.button (ParamID::delta), ParamID::delta, "Delta" },
                          { probe.button (ParamID::assistant), ParamID::assistant, "Learn" } };
 
     for (const auto& c : cases)
@@ -430,6 +442,41 @@ TEST_F (EditorAssistantRow, ShowsIdleListeningAndRecommending)
         editor->timerCallback();
         EXPECT_EQ (probe.assistantLabel().getText(), c.text);
         EXPECT_EQ (probe.applyButton().isEnabled(), c.hasRecommendation);
+    }
+}
+
+// Each readout shows its own side of what the feed last published, to a
+// tenth, and a placeholder while there is no loudness yet or no longer any.
+TEST_F (EditorLoudness, ReadoutsShowThePublishedShortTermLoudness)
+{
+    constexpr auto none = -std::numeric_limits<double>::infinity();
+    auto editor = openEditor();
+    TarveloEditorProbe probe { *editor };
+    EXPECT_EQ (probe.inputLoudness().getText(), "In -- LUFS");
+    EXPECT_EQ (probe.outputLoudness().getText(), "Out -- LUFS");
+
+    struct Case
+    {
+        double input, output;
+        juce::String inputText, outputText;
+    };
+    const Case cases[] {
+        { -14.23, -12.06, "In -14.2 LUFS", "Out -12.1 LUFS" },
+        { -23.0, 3.5, "In -23.0 LUFS", "Out 3.5 LUFS" },
+        { -0.04, -0.06, "In 0.0 LUFS", "Out -0.1 LUFS" },
+        { -115.96, none, "In -116.0 LUFS", "Out -- LUFS" },
+        { none, none, "In -- LUFS", "Out -- LUFS" },
+        { std::numeric_limits<double>::quiet_NaN(), -9.0, "In -- LUFS", "Out -9.0 LUFS" },
+        { -9.0, std::numeric_limits<double>::infinity(), "In -9.0 LUFS", "Out -- LUFS" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.inputText + " / " + c.outputText);
+        processor.getAnalysisFeed().publishLoudness (c.input, c.output);
+        editor->timerCallback();
+        EXPECT_EQ (probe.inputLoudness().getText(), c.inputText);
+        EXPECT_EQ (probe.outputLoudness().getText(), c.outputText);
     }
 }
 
