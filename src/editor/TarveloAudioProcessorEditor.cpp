@@ -36,6 +36,9 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
       waveHistory (p.getValueTreeState(), p.getAnalysisFeed().history(), "Output + Reduction"),
       gainDiffMeter (&p.getAnalysisFeed().peakReductionDb(), &p.getAnalysisFeed().rmsReductionDb())
 {
+    // The processor measures loudness only while a readout shows it.
+    audioProcessor.getAnalysisFeed().addLoudnessReader();
+
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
 
@@ -145,6 +148,7 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
 
 TarveloAudioProcessorEditor::~TarveloAudioProcessorEditor()
 {
+    audioProcessor.getAnalysisFeed().removeLoudnessReader();
     setLookAndFeel (nullptr);
 }
 

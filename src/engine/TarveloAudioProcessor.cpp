@@ -60,6 +60,7 @@ void TarveloAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     const auto numChannels = getTotalNumOutputChannels();
     inputLoudness.prepare (sampleRate, numChannels);
     outputLoudness.prepare (sampleRate, numChannels);
+    loudnessMeasured = false;
     clipper.prepare (maximumBlockSize, numChannels);
     const auto realtimeChoice = OversamplingChoice::read (parameters, false);
     const auto offlineChoice = OversamplingChoice::read (parameters, true);
@@ -83,6 +84,21 @@ void TarveloAudioProcessor::releaseResources()
     truePeakLimiter.reset();
     recentOutput.clear();
     recentDry.clear();
+}
+
+void TarveloAudioProcessor::followLoudnessReaders() noexcept
+{
+    const auto wanted = analysisFeed.isLoudnessWanted();
+
+    if (wanted == loudnessMeasured)
+        return;
+
+    // A display that opens starts from nothing heard; one that closes leaves
+    // no figure behind for the next to show as current.
+    loudnessMeasured = wanted;
+    inputLoudness.reset();
+    outputLoudness.reset();
+    analysisFeed.publishLoudness (inputLoudness.getShortTermLufs(), outputLoudness.getShortTermLufs());
 }
 
 int TarveloAudioProcessor::chainLatency() const noexcept
@@ -182,6 +198,7 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         buffer.clear (channel, 0, numSamples);
 
     const auto settings = ChainSettings::read (parameters);
+    followLoudnessReaders();
     inputGainSmoother.setTargetValue (settings.inputGain);
     outputGainSmoother.setTargetValue (settings.outputGain);
 
@@ -233,7 +250,9 @@ void TarveloAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, int 
     BlockStatistics statistics;
 
     GainStage::applyInputGain (buffer, numChannels, numSamples, inputGainSmoother, statistics.input, kernels.measure);
-    inputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+    if (loudnessMeasured)
+        inputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+
     clipper.process (buffer, numChannels, numSamples, settings.clip, statistics, dry);
     GainStage::applyOutputGain (buffer, numChannels, numSamples, outputGainSmoother, statistics.output, kernels.measure,
                                 dry);
@@ -263,8 +282,12 @@ void TarveloAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, int 
 
     // Meters, history, the assistant and the silence gate follow the clipped
     // output, whatever is heard.
-    outputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
-    analysisFeed.publishLoudness (inputLoudness.getShortTermLufs(), outputLoudness.getShortTermLufs());
+    if (loudnessMeasured)
+    {
+        outputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+        analysisFeed.publishLoudness (inputLoudness.getShortTermLufs(), outputLoudness.getShortTermLufs());
+    }
+
     analysisFeed.publishBlock (statistics, numMeasuredChannels (buffer), numSamples);
     assistant.step (buffer, numSamples, settings.assistantOn, settings.clip.ceilingOn, settings.ceilingDb);
     clipper.getSilenceGate().blockProcessed (inputSilent, inputSilent && DigitalSilence::isSilent (buffer, numSamples),
@@ -296,10 +319,13 @@ void TarveloAudioProcessor::processSilentBlock (const juce::AudioBuffer<float>& 
     analysisFeed.publishSilence (numMeasuredChannels (buffer), numSamples);
 
     // The block is silence on both sides.
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
-    inputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
-    outputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
-    analysisFeed.publishLoudness (inputLoudness.getShortTermLufs(), outputLoudness.getShortTermLufs());
+    if (loudnessMeasured)
+    {
+        const auto numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
+        inputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+        outputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+        analysisFeed.publishLoudness (inputLoudness.getShortTermLufs(), outputLoudness.getShortTermLufs());
+    }
 }
 
 int TarveloAudioProcessor::numMeasuredChannels (const juce::AudioBuffer<float>& buffer) const noexcept

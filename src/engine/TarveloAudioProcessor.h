@@ -112,6 +112,8 @@ private:
     LatencyAnnouncer latencyAnnouncer { *this };
     AnalysisFeed analysisFeed;
     LoudnessMeter inputLoudness, outputLoudness;
+    bool loudnessMeasured = false; // in the last block: some display wanted it
+    void followLoudnessReaders() noexcept;
     OutputGainAssistant assistant;
     Smoother inputGainSmoother { 1.0f };
     Smoother outputGainSmoother { 1.0f };

@@ -43,6 +43,13 @@ public:
     // its gain and of the output, in LUFS; minus infinity until 3 s have
     // been heard, and for silence.
     void publishLoudness (double inputLufs, double outputLufs) noexcept;
+
+    // Message thread: a display of the loudness opens or closes. The audio
+    // thread measures it only while one is open, so a render or a host with
+    // no editor open does not pay for it.
+    void addLoudnessReader() noexcept { loudnessReaders.fetch_add (1); }
+    void removeLoudnessReader() noexcept { loudnessReaders.fetch_sub (1); }
+    bool isLoudnessWanted() const noexcept { return loudnessReaders.load() > 0; }
     const std::atomic<float>& inputShortTermLufs() const noexcept { return inputLoudness; }
     const std::atomic<float>& outputShortTermLufs() const noexcept { return outputLoudness; }
 
@@ -63,6 +70,7 @@ private:
     std::atomic<float> rmsReduction { 0.0f };
     std::atomic<float> inputLoudness { -std::numeric_limits<float>::infinity() };
     std::atomic<float> outputLoudness { -std::numeric_limits<float>::infinity() };
+    std::atomic<int> loudnessReaders { 0 };
     HistoryRing historyRing;
 
     int samplesPerFrame = 512;

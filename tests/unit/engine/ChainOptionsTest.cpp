@@ -270,12 +270,14 @@ TEST (ChainOptions, MonoIgnoresTheChannelMode)
 }
 
 // The editor's readouts: short-term loudness of the input after its gain and
-// of the output, nothing until 3 s have been heard.
+// of the output, nothing until 3 s have been heard, measured only while a
+// display wants it.
 TEST (ChainOptions, PublishesTheShortTermLoudnessOfInputAndOutput)
 {
     auto processor = makePrepared (sampleRate, blockSize, { { ParamID::oversamplingRT, 0.0f }, { ParamID::oversamplingOffline, 0.0f }, { ParamID::inputGain, 6.0f }, { ParamID::outputGain, -3.0f } });
     const auto sine = TestSignals::sine (4 * static_cast<int> (sampleRate), 1000.0 / sampleRate, juce::Decibels::decibelsToGain (-29.0f));
-    const auto& feed = processor->getAnalysisFeed();
+    auto& feed = processor->getAnalysisFeed();
+    feed.addLoudnessReader();
 
     for (size_t start = 0; start + blockSize <= sine.size(); start += blockSize)
     {
@@ -291,4 +293,11 @@ TEST (ChainOptions, PublishesTheShortTermLoudnessOfInputAndOutput)
 
     EXPECT_NEAR (feed.inputShortTermLufs().load(), -23.0f, 0.1f);
     EXPECT_NEAR (feed.outputShortTermLufs().load(), -26.0f, 0.1f);
+
+    // With no display left, nothing is measured and no figure stays behind.
+    feed.removeLoudnessReader();
+    auto block = stereo (std::vector<float> (blockSize, 0.1f), std::vector<float> (blockSize, 0.1f));
+    process (*processor, block);
+    EXPECT_TRUE (std::isinf (feed.inputShortTermLufs().load()));
+    EXPECT_TRUE (std::isinf (feed.outputShortTermLufs().load()));
 }
