@@ -3,11 +3,18 @@
 # The Standalone, VST3 and LV2 wrappers, the tests, the tools and the benches
 # all link it, so nothing is compiled twice.
 
-# The plug-in formats' build steps run the built plug-in to describe it, which
-# a cross build (the Windows one) cannot: it makes the standalone app only.
+# The plug-in formats' build steps run the built plug-in to describe it. The
+# Windows cross build runs the framework's VST3 describer (juce_vst3_helper,
+# which writes the bundle's moduleinfo.json) under Wine, in a prefix of the
+# build tree's own; the LV2 one cannot run there (its wrapper is left out:
+# Windows hosts take VST3).
 set(TARVELO_FORMATS Standalone VST3 LV2)
 if(CMAKE_CROSSCOMPILING)
-    set(TARVELO_FORMATS Standalone)
+    set(TARVELO_FORMATS Standalone VST3)
+    if(WIN32)
+        # Read when the describer's target is made, inside juce_add_plugin.
+        set(CMAKE_CROSSCOMPILING_EMULATOR bash "${CMAKE_SOURCE_DIR}/scripts/lib/wine-tool.sh" "${CMAKE_BINARY_DIR}/wine/build-tools")
+    endif()
 endif()
 
 juce_add_plugin(Tarvelo
@@ -80,3 +87,9 @@ target_sources(Tarvelo_Standalone PRIVATE
     "${CMAKE_SOURCE_DIR}/src/app/TarveloStandaloneApp.cpp"
     "${CMAKE_SOURCE_DIR}/src/app/TarveloStandaloneWindow.cpp")
 target_compile_definitions(Tarvelo_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+
+# The framework's VST3 describer starts at wmain, which MinGW's start-up code
+# calls only in a program linked for Unicode.
+if(MINGW AND TARGET juce_vst3_helper)
+    target_link_options(juce_vst3_helper PRIVATE -municode)
+endif()

@@ -12,10 +12,14 @@ if(WIN32)
     # record of its own unless JUCE_USER_DEFINED_RC_FILE names one to include
     # instead: ours replaces it, so the executable carries exactly one.
     set(rc_file "${TARVELO_RESOURCE_DIR}/Tarvelo.rc")
-    target_compile_definitions(Tarvelo PRIVATE JUCE_USER_DEFINED_RC_FILE="${rc_file}")
-    if(NOT MSVC)
+    if(MSVC)
+        target_compile_definitions(Tarvelo PRIVATE JUCE_USER_DEFINED_RC_FILE="${rc_file}")
+    else()
         # MinGW's windres hands definitions to its preprocessor through a
-        # shell of its own, so there the quotes must reach it escaped.
+        # shell of its own, so there the quotes must reach it escaped. Only
+        # the resource file gets the definition: in the C++ compiles, a path
+        # into the build tree would differ in each clone and keep ccache from
+        # sharing their objects.
         get_target_property(generated_code Tarvelo JUCE_GENERATED_SOURCES_DIRECTORY)
         set_source_files_properties("${generated_code}/Tarvelo_resources.rc" PROPERTIES
             COMPILE_DEFINITIONS "JUCE_USER_DEFINED_RC_FILE=\\\"${rc_file}\\\"")
@@ -29,4 +33,12 @@ if(WIN32)
              CONTENT "1 24 \"${TARVELO_RESOURCE_DIR}/Tarvelo.manifest\"\n")
         target_sources(Tarvelo_Standalone PRIVATE "${TARVELO_RESOURCE_DIR}/TarveloManifest.rc")
     endif()
+endif()
+
+if(WIN32)
+    # The Windows packages (scripts/package --windows) name the product, its
+    # version and its publisher as the executable does: read from here, so
+    # the installer script and the packing keep no copy of their own.
+    file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/package-identity.txt"
+         CONTENT "product=${TARVELO_PRODUCT_NAME}\nversion=${PROJECT_VERSION}\npublisher=${TARVELO_COMPANY_NAME}\n")
 endif()

@@ -105,3 +105,73 @@ CONTROL
 tarvelo_package_maintainer() {
     echo "${TARVELO_PACKAGE_MAINTAINER:-TarveloAudio <packages@tarvelo.invalid>}"
 }
+
+# tarvelo_package_windows BUILD_DIR OUT_DIR: packs a finished Windows build
+# (scripts/windows --build-only) for users: the installer
+# OUT_DIR/PRODUCT-VERSION-windows-x64-setup.exe, made by NSIS from
+# packaging/windows/Tarvelo.nsi, and OUT_DIR/PRODUCT-VERSION-windows-x64.zip,
+# the same files in a folder for those who do not install. Prints both paths.
+# Needs makensis (nsis) and MinGW's binutils, which tarvelo_setup_windows
+# installs.
+tarvelo_package_windows() {
+    local build=$1 out=$2
+    local identity="$build/package-identity.txt"
+    [ -f "$identity" ] || { tarvelo_log "no $identity: configure and build the Windows tree first (scripts/windows --build-only)"; return 1; }
+    local product version publisher
+    product=$(sed -n 's/^product=//p' "$identity")
+    version=$(sed -n 's/^version=//p' "$identity")
+    publisher=$(sed -n 's/^publisher=//p' "$identity")
+    { [ -n "$product" ] && [ -n "$version" ] && [ -n "$publisher" ]; } \
+        || { tarvelo_log "$identity lacks the product, version or publisher"; return 1; }
+
+    local artefacts="$build/Tarvelo_artefacts/Release"
+    local app="$artefacts/Standalone/$product.exe" cli="$build/tools/tarvelo-cli.exe"
+    local vst3="$artefacts/VST3/$product.vst3"
+    local missing
+    for missing in "$app" "$cli" "$vst3/Contents/x86_64-win/$product.vst3" "$vst3/Contents/Resources/moduleinfo.json"; do
+        [ -e "$missing" ] || { tarvelo_log "build first: $missing is missing"; return 1; }
+    done
+
+    # Both packages hold this folder's files: the zip as they are, the
+    # installer spread over Program Files and the VST3 folder.
+    local work; work=$(mktemp -d)
+    local stage="$work/$product-$version"
+    mkdir -p "$stage"
+    cp -R "$vst3" "$stage/"
+    # The symbol tables only make the download larger; the plug-in's exports
+    # are a table of their own and stay.
+    local strip=x86_64-w64-mingw32-strip
+    if ! "$strip" --strip-unneeded -o "$stage/$product.exe" "$app" \
+       || ! "$strip" --strip-unneeded -o "$stage/tarvelo-cli.exe" "$cli" \
+       || ! "$strip" --strip-unneeded "$stage/$product.vst3/Contents/x86_64-win/$product.vst3"; then
+        rm -rf "$work"
+        tarvelo_log "could not strip the Windows programs"
+        return 1
+    fi
+    # Windows' Notepad and the installer's licence page want CR LF.
+    sed 's/$/\r/' "$TARVELO_ROOT/packaging/copyright" >"$stage/COPYRIGHT.txt"
+
+    if ! mkdir -p "$out" || ! out=$(cd "$out" && pwd); then
+        rm -rf "$work"
+        return 1
+    fi
+    local base="$out/$product-$version-windows-x64"
+    rm -f "$base-setup.exe" "$base.zip"
+    if ! makensis -V2 -WX -INPUTCHARSET UTF8 \
+            "-DPRODUCT=$product" "-DVERSION=$version" "-DPUBLISHER=$publisher" \
+            "-DSTAGE=$stage" "-DOUTFILE=$base-setup.exe" \
+            "$TARVELO_ROOT/packaging/windows/Tarvelo.nsi" >"$work/makensis.log" 2>&1; then
+        tail -n 30 "$work/makensis.log" >&2
+        rm -rf "$work" "$base-setup.exe"
+        tarvelo_log "makensis could not make the installer"
+        return 1
+    fi
+    if ! (cd "$work" && cmake -E tar cf "$base.zip" --format=zip "$product-$version"); then
+        rm -rf "$work" "$base.zip"
+        tarvelo_log "could not make the zip"
+        return 1
+    fi
+    rm -rf "$work"
+    echo "$base-setup.exe"
+    echo "$base.zip"
+}

@@ -1,7 +1,9 @@
 # shellcheck shell=bash
-# The Windows build: Tarvelo.exe and tarvelo-cli.exe for 64-bit Windows,
-# cross-built with clang for the MinGW-w64 target and run under Wine by the
-# tests. Sourced after deps.sh by scripts/windows.
+# The Windows build: Tarvelo.exe, tarvelo-cli.exe and the VST3 plug-in for
+# 64-bit Windows, cross-built with clang for the MinGW-w64 target and run
+# under Wine by the tests (and by the VST3 build step that describes the
+# plug-in), packed with NSIS. Sourced after deps.sh by scripts/windows and
+# scripts/package.
 #
 # Debian 12's MinGW-w64 headers are too old for the framework's Direct2D,
 # DirectComposition and UI Automation code, so the headers and import
@@ -23,7 +25,7 @@ TARVELO_WINDOWS_JUCE_PATCH="$TARVELO_ROOT/scripts/patches/juce-windows.patch"
 
 tarvelo_windows_packages=(
     clang-22 lld-22 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    libz-mingw-w64-dev wine64 xvfb xdotool x11-utils imagemagick
+    libz-mingw-w64-dev wine64 xvfb xdotool x11-utils imagemagick nsis
 )
 
 # Runs apt-get ($1) against Debian release $2's main archive (packages and
@@ -154,4 +156,21 @@ tarvelo_setup_windows() {
     tarvelo_fetch_mingw || return 1
     tarvelo_build_windows_libraries || return 1
     tarvelo_prepare_windows_juce || return 1
+}
+
+# Configures the Windows build in $TARVELO_WINDOWS_BUILD_DIR (after
+# tarvelo_setup_windows) and builds the targets named. The tests compare with
+# the Linux build in $TARVELO_BUILD_DIR, which the configure step records.
+tarvelo_build_windows() {
+    if [ ! -f "$TARVELO_WINDOWS_BUILD_DIR/build.ninja" ] \
+       || ! grep -qxF "TARVELO_JUCE_DIR:PATH=$TARVELO_WINDOWS_JUCE_DIR" "$TARVELO_WINDOWS_BUILD_DIR/CMakeCache.txt"; then
+        cmake -S "$TARVELO_ROOT" -B "$TARVELO_WINDOWS_BUILD_DIR" -G Ninja \
+              -DCMAKE_TOOLCHAIN_FILE="$TARVELO_WINDOWS_TOOLCHAIN" \
+              -DTARVELO_MINGW_SYSROOT="$TARVELO_MINGW_SYSROOT" \
+              -DTARVELO_WINDOWS_LIBS_DIR="$TARVELO_WINDOWS_LIBS_DIR" \
+              -DTARVELO_JUCE_DIR="$TARVELO_WINDOWS_JUCE_DIR" \
+              -DTARVELO_LINUX_BUILD_DIR="$TARVELO_BUILD_DIR" \
+              -DTARVELO_BUILD_TESTS=OFF -DTARVELO_BUILD_BENCHMARKS=OFF || return 1
+    fi
+    cmake --build "$TARVELO_WINDOWS_BUILD_DIR" --parallel "$(nproc)" --target "$@"
 }

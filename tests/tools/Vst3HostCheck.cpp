@@ -1,15 +1,21 @@
 // Loads the built VST3 bundle through the framework's VST3 hosting, as a DAW
 // would, and checks what a host sees of it:
 //
-//   vst3-host-check BUNDLE IN OUT --catalogue FILE [--block N] [--set ID=VALUE]...
+//   vst3-host-check BUNDLE|--installed IN OUT --catalogue FILE [--block N] [--offline]
+//                   [--set ID=VALUE]...
 //
+// 0. with --installed instead of a bundle, the bundle is the one a host finds
+//    in the framework's default VST3 folders (on Windows the system-wide
+//    Common Files\VST3 and the user's own), which must hold exactly one
+//    Tarvelo.vst3; its path is printed;
 // 1. the bundle holds one plug-in, "Tarvelo", whose first parameters are the
 //    catalogue FILE's (tarvelo-cli params --json), in order, with their names
 //    and default texts;
 // 2. after the --set values (real values: dB, percent, choice index, 0 or 1)
 //    it renders IN to OUT (32-bit float WAV) in blocks of N samples, in
-//    real-time mode, with no latency compensation, for comparison with the
-//    in-process processor's render of the same file;
+//    real-time mode (offline with --offline, as a host's export does), with
+//    no latency compensation, for comparison with the in-process processor's
+//    render of the same file;
 // 3. its program list holds one program, named "Tarvelo";
 // 4. the state it saves through the plug-in interface carries the processor's
 //    state ("PARAMETERS" with the --set values) and gives a second instance
@@ -45,10 +51,13 @@ struct ExpectedParameter
 
 juce::Array<ExpectedParameter> expectedParameters;
 
+const juce::String installedBundle = "--installed";
+
 struct Settings
 {
     juce::File bundle, input, output;
     int blockSize = 512;
+    bool offline = false;
     std::vector<std::pair<int, float>> assignments; // index into expectedParameters, real value
 };
 
@@ -112,29 +121,55 @@ float normalised (int index, float realValue)
     return juce::jlimit (0.0f, 1.0f, (realValue - expected.minimum) / (expected.maximum - expected.minimum));
 }
 
+// The one Tarvelo bundle in the folders a host scans by default, searched
+// as the framework's plug-in scanner searches them.
+juce::File findInstalledBundle()
+{
+    juce::VST3PluginFormat format;
+    const auto folders = format.getDefaultLocationsToSearch();
+    juce::StringArray found;
+
+    for (const auto& path : format.searchPathsForPlugins (folders, true, false))
+        if (juce::File (path).getFileName() == "Tarvelo.vst3")
+            found.add (path);
+
+    check (found.size() == 1, "expected one Tarvelo.vst3 in the default VST3 folders (" + folders.toString() + "), found "
+                                  + juce::String (found.size()) + (found.isEmpty() ? juce::String() : ": " + found.joinIntoString (", ")));
+    std::cout << "installed bundle: " << found[0] << std::endl;
+    return juce::File (found[0]);
+}
+
 Settings parseArguments (const juce::StringArray& args)
 {
     check (args.size() >= 5 && args[3] == "--catalogue",
-           "usage: vst3-host-check BUNDLE IN OUT --catalogue FILE [--block N] [--set ID=VALUE]...");
+           "usage: vst3-host-check BUNDLE|--installed IN OUT --catalogue FILE [--block N] [--offline] [--set ID=VALUE]...");
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     Settings settings;
-    settings.bundle = cwd.getChildFile (args[0]);
+    settings.bundle = args[0] == installedBundle ? findInstalledBundle() : cwd.getChildFile (args[0]);
     settings.input = cwd.getChildFile (args[1]);
     settings.output = cwd.getChildFile (args[2]);
     readCatalogue (cwd.getChildFile (args[4]));
 
-    for (int i = 5; i < args.size(); i += 2)
+    for (int i = 5; i < args.size();)
     {
-        check (i + 1 < args.size(), args[i] + " needs a value");
-        const auto& value = args[i + 1];
+        const auto option = args[i++];
 
-        if (args[i] == "--block")
+        if (option == "--offline")
+        {
+            settings.offline = true;
+            continue;
+        }
+
+        check (i < args.size(), option + " needs a value");
+        const auto value = args[i++];
+
+        if (option == "--block")
         {
             settings.blockSize = value.getIntValue();
             check (value.containsOnly ("0123456789") && settings.blockSize > 0, "--block needs a positive number");
         }
-        else if (args[i] == "--set")
+        else if (option == "--set")
         {
             const auto index = indexOfId (value.upToFirstOccurrenceOf ("=", false, false));
             check (index >= 0 && value.contains ("="), "--set needs ID=VALUE with a parameter ID, not " + value);
@@ -142,7 +177,7 @@ Settings parseArguments (const juce::StringArray& args)
         }
         else
         {
-            check (false, "unknown option " + args[i]);
+            check (false, "unknown option " + option);
         }
     }
 
@@ -246,7 +281,7 @@ void render (juce::AudioPluginInstance& plugin, const Settings& settings)
     check (audio.getNumChannels() == plugin.getTotalNumInputChannels(),
            "the plug-in takes " + juce::String (plugin.getTotalNumInputChannels()) + " channels, the input has " + juce::String (audio.getNumChannels()));
 
-    plugin.setNonRealtime (false);
+    plugin.setNonRealtime (settings.offline);
     plugin.prepareToPlay (sampleRate, settings.blockSize);
 
     juce::AudioBuffer<float> block (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), settings.blockSize);
@@ -268,7 +303,7 @@ void render (juce::AudioPluginInstance& plugin, const Settings& settings)
     }
 
     std::cout << "rendered " << audio.getNumSamples() << " frames at " << sampleRate << " Hz in blocks of "
-              << settings.blockSize << "; reported latency " << plugin.getLatencySamples() << " samples" << std::endl;
+              << settings.blockSize << (settings.offline ? " offline" : " in real time") << "; reported latency " << plugin.getLatencySamples() << " samples" << std::endl;
     plugin.releaseResources();
     check (FloatWav::write (settings.output, audio, sampleRate), "cannot write " + settings.output.getFullPathName());
 }
