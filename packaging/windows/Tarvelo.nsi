@@ -8,7 +8,8 @@
 ;   VERSION    the project's version, MAJOR.MINOR.PATCH
 ;   PUBLISHER  the plug-in's company name
 ;   STAGE      a folder holding what is installed, laid out as the zip is:
-;              PRODUCT.exe, tarvelo-cli.exe, COPYRIGHT.txt, PRODUCT.vst3\
+;              PRODUCT.exe, tarvelo-cli.exe, COPYRIGHT.txt, LICENSE.txt,
+;              licences\, PRODUCT.vst3\
 ;   OUTFILE    the installer to write
 ; all taken from the build, so the project keeps one record of each.
 ;
@@ -52,7 +53,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PRODUCT}.exe"
-!insertmacro MUI_PAGE_LICENSE "${STAGE}\COPYRIGHT.txt"
+!insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -91,6 +92,8 @@ Section "${PRODUCT}"
   File "${STAGE}\${PRODUCT}.exe"
   File "${STAGE}\tarvelo-cli.exe"
   File "${STAGE}\COPYRIGHT.txt"
+  File "${STAGE}\LICENSE.txt"
+  File /r "${STAGE}\licences"
 
   ; A bundle replaces any earlier one whole, so no file of an older build
   ; lingers inside it.
@@ -124,6 +127,8 @@ Section "Uninstall"
   Delete "$INSTDIR\${PRODUCT}.exe"
   Delete "$INSTDIR\tarvelo-cli.exe"
   Delete "$INSTDIR\COPYRIGHT.txt"
+  Delete "$INSTDIR\LICENSE.txt"
+  RMDir /r "$INSTDIR\licences"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

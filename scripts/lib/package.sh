@@ -36,7 +36,8 @@ tarvelo_package() {
     for page in tarvelo tarvelo-cli; do
         sed "s/@VERSION@/$version/" "$TARVELO_ROOT/packaging/$page.1" | gzip -9n > "$root/usr/share/man/man1/$page.1.gz"
     done
-    install -m 0644 "$TARVELO_ROOT/packaging/copyright" "$doc/copyright"
+    # The libraries the binaries link, as dpkg-shlibdeps finds them below;
+    # the notices are written once the dependencies are known.
     printf 'tarvelo (%s) unstable; urgency=medium\n\n  * Built from the project'"'"'s source tree.\n\n -- %s  %s\n' \
         "$version" "$(tarvelo_package_maintainer)" "$(date -R)" | gzip -9n > "$doc/changelog.gz"
 
@@ -62,6 +63,11 @@ tarvelo_package() {
         return 1
     fi
     depends=$(sed -n 's/^shlibs:Depends=//p' <<<"$depends")
+    local linked
+    linked=$(tarvelo_linked_packages "$depends")
+    # shellcheck disable=SC2086 # one package name a word
+    tarvelo_write_notices "$build" "$doc/copyright" $linked || { rm -rf "$work"; return 1; }
+    chmod 0644 "$doc/copyright"
     # The framework opens the X11 libraries (and JACK's, where it is there)
     # when the program runs rather than linking them, so dpkg-shlibdeps
     # cannot see them.
@@ -98,6 +104,84 @@ CONTROL
     dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null || { rm -rf "$work"; return 1; }
     rm -rf "$work"
     echo "$deb"
+}
+
+# The C library and the compiler's runtime are the system's own; every other
+# package a dependency list names (the first of alternatives) is a library
+# linked into the binaries.
+tarvelo_linked_packages() {
+    tr ',' '\n' <<<"$1" | sed 's/|.*//; s/(.*//; s/[[:space:]]//g' | grep -v '^$' \
+        | grep -vxE 'libc6|libstdc\+\+6|libgcc-s1' | sort -u
+}
+
+# tarvelo_write_notices BUILD_DIR OUT_FILE [[TITLE=]PACKAGE...]: Tarvelo's
+# copyright notice, then the copyright record of the framework the build
+# compiled (its Debian source package's) and of each installed Debian
+# PACKAGE (once per source package, headed by TITLE or the package's name
+# with the source package's name and version: where its corresponding source
+# is), then the full text of the licence.
+tarvelo_write_notices() {
+    local build=$1 out=$2
+    shift 2
+    local juce
+    juce=$(sed -n 's/^TARVELO_JUCE_DIR:PATH=//p' "$build/CMakeCache.txt")
+    [ -f "$juce/debian/copyright" ] || { tarvelo_log "no copyright record of JUCE in '$juce/debian'"; return 1; }
+    local juce_version
+    juce_version=$(sed -n '1s/^juce (\([^)]*\)).*/\1/p' "$juce/debian/changelog")
+    {
+        cat "$TARVELO_ROOT/packaging/copyright"
+        tarvelo_notice_section "JUCE" "juce $juce_version" "$juce/debian/copyright" || return 1
+        local entry title package source seen=" "
+        for entry in "$@"; do
+            package=${entry##*=} title=${entry%=*}
+            source=$(dpkg-query -W -f='${source:Package} ${source:Version}' "$package" 2>/dev/null) \
+                || { tarvelo_log "$package is not installed: its copyright record is needed"; return 1; }
+            case $seen in *" ${source%% *} "*) continue ;; esac
+            seen+="${source%% *} "
+            tarvelo_notice_section "$title" "$source" "/usr/share/doc/$package/copyright" || return 1
+        done
+        printf '\n==== The GNU Affero General Public License, version 3 ====\n\n'
+        cat "$TARVELO_ROOT/LICENSE"
+    } >"$out"
+}
+
+# tarvelo_notice_section NAME "SOURCE VERSION" FILE: one library's record.
+tarvelo_notice_section() {
+    [ -f "$3" ] || { tarvelo_log "no copyright record $3"; return 1; }
+    printf '\n==== %s (Debian source package %s) ====\n\n' "$1" "$2"
+    cat "$3"
+}
+
+# The libraries compiled into the Windows programs besides the framework,
+# as TITLE=PACKAGE: libpng and libjpeg are cross-built from the source
+# packages of the installed ones; zlib, GCC's C++ runtime and the MinGW-w64
+# runtime come from the MinGW packages the Windows set-up installs.
+tarvelo_windows_linked=(
+    "libpng=libpng16-16"
+    "libjpeg (libjpeg-turbo)=libjpeg62-turbo"
+    "zlib (MinGW build)=libz-mingw-w64-dev"
+    "GCC's C++ runtime (libstdc++, libgcc) for MinGW-w64=gcc-mingw-w64-base"
+    "MinGW-w64 runtime (C runtime start-up, winpthreads)=mingw-w64-x86-64-dev"
+)
+
+# tarvelo_windows_licences BUILD_DIR STAGE: the licence files of the Windows
+# downloads, with CR LF line ends (for Notepad and the installer's licence
+# page): COPYRIGHT.txt, the notices of Tarvelo and of every library compiled
+# in; LICENSE.txt, the GNU AGPL 3; licences/, the texts the notices name
+# without giving them, from the build machine's common licences.
+tarvelo_windows_licences() {
+    local build=$1 stage=$2 notices
+    notices=$(mktemp) || return 1
+    tarvelo_write_notices "$build" "$notices" "${tarvelo_windows_linked[@]}" || { rm -f "$notices"; return 1; }
+    sed 's/$/\r/' "$notices" >"$stage/COPYRIGHT.txt"
+    rm -f "$notices"
+    sed 's/$/\r/' "$TARVELO_ROOT/LICENSE" >"$stage/LICENSE.txt"
+    mkdir -p "$stage/licences"
+    local licence
+    for licence in Apache-2.0 GPL-2 GPL-3 LGPL-2.1; do
+        [ -f "/usr/share/common-licenses/$licence" ] || { tarvelo_log "no /usr/share/common-licenses/$licence"; return 1; }
+        sed 's/$/\r/' "/usr/share/common-licenses/$licence" >"$stage/licences/$licence.txt"
+    done
 }
 
 # Who the package names as its maintainer; TARVELO_PACKAGE_MAINTAINER
@@ -148,8 +232,10 @@ tarvelo_package_windows() {
         tarvelo_log "could not strip the Windows programs"
         return 1
     fi
-    # Windows' Notepad and the installer's licence page want CR LF.
-    sed 's/$/\r/' "$TARVELO_ROOT/packaging/copyright" >"$stage/COPYRIGHT.txt"
+    if ! tarvelo_windows_licences "$build" "$stage"; then
+        rm -rf "$work"
+        return 1
+    fi
 
     if ! mkdir -p "$out" || ! out=$(cd "$out" && pwd); then
         rm -rf "$work"

@@ -10,7 +10,8 @@ TarveloStandaloneWindow::TarveloStandaloneWindow (const juce::String& title, juc
 
 juce::String TarveloStandaloneWindow::aboutText()
 {
-    return juce::String (JucePlugin_Name) + " " + BuildInfo::productVersion() + "\n" + BuildInfo::frameworkVersion();
+    return juce::String (JucePlugin_Name) + " " + BuildInfo::productVersion() + "\n" + BuildInfo::frameworkVersion()
+           + "\n\n" + BuildInfo::licence();
 }
 
 void TarveloStandaloneWindow::buttonClicked (juce::Button*)

@@ -8,7 +8,8 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 // The standalone app's window: the framework's, whose Options menu also
-// offers an About box naming the app's and the framework's versions.
+// offers an About box naming the app's and the framework's versions and the
+// licence.
 class TarveloStandaloneWindow final : public juce::StandaloneFilterWindow
 {
 public:

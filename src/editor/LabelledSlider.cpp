@@ -19,6 +19,8 @@ void LabelledSlider::setUpHorizontal (juce::Component& parent, juce::AudioProces
 
 void LabelledSlider::layOutVertically (juce::Rectangle<int> column)
 {
+    // A fader's value is centred in a narrow column and needs all of its width.
+    valueLabel.setBorderSize ({ 1, 0, 1, 0 });
     nameLabel.setBounds (column.removeFromTop (16));
     valueLabel.setBounds (column.removeFromBottom (16));
     slider.setBounds (column);
@@ -49,7 +51,6 @@ void LabelledSlider::setUp (juce::Component& parent, juce::AudioProcessorValueTr
     nameLabel.setColour (juce::Label::textColourId, juce::Colour (Palette::textDim));
     parent.addAndMakeVisible (nameLabel);
 
-    valueLabel.setFont (juce::FontOptions (11.0f));
     valueLabel.setJustificationType (valueJustification);
     valueLabel.setColour (juce::Label::textColourId, juce::Colour (Palette::textBright));
     parent.addAndMakeVisible (valueLabel);

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ValueLabel.h"
+
 #include <functional>
 #include <memory>
 
@@ -28,7 +30,7 @@ struct LabelledSlider
 
     juce::Slider slider;
     juce::Label nameLabel;
-    juce::Label valueLabel;
+    ValueLabel valueLabel;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
 private:

@@ -3,9 +3,9 @@
 #include <juce_core/juce_core.h>
 
 // What a build is made of, as the command line's --version and the
-// standalone app's About box show it: the product's version and the exact
+// standalone app's About box show it: the product's version, the exact
 // framework source it was built from (the Debian source package's version
-// when the framework came from one).
+// when the framework came from one) and the licence.
 namespace BuildInfo
 {
 #ifndef TARVELO_JUCE_PACKAGE
@@ -27,6 +27,13 @@ inline juce::String frameworkVersion()
         text << " (Debian source package juce " << package << ")";
 
     return text;
+}
+
+// The licence the whole product is under (the framework's too), as the
+// About box names it; LICENSE and the shipped copyright files hold its text.
+inline juce::String licence()
+{
+    return "Free software under the GNU Affero General Public License, version 3";
 }
 
 // "tarvelo-cli 0.1.0, JUCE 8.0.6 (...)".

@@ -152,10 +152,35 @@ void MeterStrip::paintBars (juce::Graphics& g)
     drawChannelBar (g, placed.leftBar, toDb (load (levels[0].peak)), toDb (load (levels[0].rms)), peakHoldDb[0]);
     drawChannelBar (g, placed.rightBar, toDb (load (levels[1].peak)), toDb (load (levels[1].rms)), peakHoldDb[1]);
 
+    drawChannelLabel (g, placed.leftBar, "L", toDb (load (levels[0].peak)));
+    drawChannelLabel (g, placed.rightBar, "R", toDb (load (levels[1].peak)));
+}
+
+// The label sits at the foot of its bar, over the lit bar, the empty track
+// or the edge between them. Each part of it takes the colour that reads on
+// what lies under that part: the track's dark on the lit bar, bright text on
+// the track.
+void MeterStrip::drawChannelLabel (juce::Graphics& g, juce::Rectangle<float> bar, const juce::String& text,
+                                   float peakDb)
+{
+    const auto cell = bar.getSmallestIntegerContainer();
+    // The bar lights from the peak's row down (none of it at the floor).
+    const auto litTop = juce::roundToInt (scaleY (peakDb, bar.getY(), bar.getHeight()));
+
     g.setFont (plainFont (10.0f));
-    g.setColour (juce::Colour (Palette::textDim));
-    g.drawText ("L", placed.leftBar.getSmallestIntegerContainer(), juce::Justification::centredBottom, true);
-    g.drawText ("R", placed.rightBar.getSmallestIntegerContainer(), juce::Justification::centredBottom, true);
+
+    const auto drawIn = [&] (juce::Rectangle<int> part, std::uint32_t colour) {
+        if (part.isEmpty())
+            return;
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (part);
+        g.setColour (juce::Colour (colour));
+        g.drawText (text, cell, juce::Justification::centredBottom, true);
+    };
+
+    drawIn (cell.withBottom (juce::jmax (litTop, cell.getY())), Palette::textBright);
+    drawIn (cell.withTop (juce::jmin (litTop, cell.getBottom())), Palette::track);
 }
 
 void MeterStrip::paint (juce::Graphics& g)

@@ -48,6 +48,7 @@ private:
     // The bars over the panel's colour: all of barsBounds.
     void paintBars (juce::Graphics&);
     void drawChannelBar (juce::Graphics&, juce::Rectangle<float> bar, float peakDb, float rmsDb, float holdDb);
+    void drawChannelLabel (juce::Graphics&, juce::Rectangle<float> bar, const juce::String& text, float peakDb);
 
     ChannelLevels* levels;
     juce::String title;

@@ -3,7 +3,8 @@
 # errors; warnings are shown), unpacks it into a throwaway root and finds each
 # product where Linux looks for it: the app and tarvelo-cli in /usr/bin, the
 # LV2 plug-in by lilv in /usr/lib/lv2, the VST3 bundle in /usr/lib/vst3, the
-# desktop entry and the manual pages.
+# desktop entry and the manual pages; the copyright file carries the licence
+# and the notices of every library the binaries link.
 set -uo pipefail
 build_dir=$1 uri=$2
 # shellcheck source=lib.sh
@@ -35,6 +36,30 @@ for file in usr/lib/vst3/Tarvelo.vst3/Contents/x86_64-linux/Tarvelo.so usr/lib/v
             usr/lib/lv2/Tarvelo.lv2/manifest.ttl usr/share/applications/tarvelo.desktop \
             usr/share/man/man1/tarvelo.1.gz usr/share/man/man1/tarvelo-cli.1.gz usr/share/doc/tarvelo/copyright; do
     [ -f "$root/$file" ] || fail "no /$file"
+done
+# The copyright file: the licence in full, and a record of every library the
+# binaries link (each shared library's Debian source package, found from the
+# binaries themselves, and the framework and codecs by name).
+copyright="$root/usr/share/doc/tarvelo/copyright"
+{ grep -q 'GNU AFFERO GENERAL PUBLIC LICENSE' "$copyright" && grep -q 'END OF TERMS AND CONDITIONS' "$copyright"; } \
+    || fail "the copyright file lacks the full text of the GNU AGPL 3"
+for name in JUCE libpng libjpeg zlib FLAC Ogg Vorbis; do
+    grep -qi "^==== .*$name\|^Upstream-Name: .*$name" "$copyright" || fail "the copyright file has no record of $name"
+done
+needed=$(find "$root/usr/bin" "$root/usr/lib" -type f \( -perm -u+x -o -name '*.so' \) -exec objdump -p {} + 2>/dev/null \
+    | sed -n 's/^ *NEEDED *//p' | sort -u)
+[ -n "$needed" ] || fail "objdump finds no shared library the binaries link"
+for library in $needed; do
+    path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64|64bit/ { print $NF; exit }')
+    [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$library" '$1 == l { print $NF; exit }')
+    # Debian 12 registers some libraries under /lib, others under /usr/lib.
+    real=$(readlink -f "$path")
+    package=$({ dpkg -S "$real" || dpkg -S "${real#/usr}"; } 2>/dev/null | head -n 1 | cut -d: -f1)
+    [ -n "$package" ] || fail "no Debian package holds $library, which the binaries link"
+    case $package in libc6 | libstdc++6 | libgcc-s1) continue ;; esac
+    source=$(dpkg-query -W -f='${source:Package}' "$package")
+    grep -q "^==== .*(Debian source package $source " "$copyright" \
+        || fail "the copyright file has no record of $package ($source), whose $library the binaries link"
 done
 grep -qx 'Exec=tarvelo' "$root/usr/share/applications/tarvelo.desktop" || fail "the desktop entry does not start tarvelo"
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows installer (scripts/package --windows) under Wine, in a fresh
 # prefix on a private X server, used as a Windows user would use it:
-# - a silent install (/S) puts the app, tarvelo-cli and the copyright notice
+# - the zip and the installed folder carry the GNU AGPL 3 and the notices of
+#   every library compiled in;
+# - a silent install (/S) puts the app, tarvelo-cli and the licence files
 #   in C:\Program Files\Tarvelo, the VST3 bundle in the system-wide VST3
 #   folder and a Start-menu entry for every user, each file the same as in
 #   the zip; Programs and Features lists it (the uninstall key's values);
@@ -41,6 +43,24 @@ mkdir -p "$tarvelo_work/unzipped"
 unzipped="$tarvelo_work/unzipped/Tarvelo-$version"
 [ -d "$unzipped" ] || fail "the zip holds no folder Tarvelo-$version: $(ls "$tarvelo_work/unzipped")"
 
+# The licence files: the GNU AGPL 3 in full, and a record of every library
+# compiled into the programs, each with its licence.
+check_licence_files() {
+    local folder=$1 where=$2 name
+    { grep -q 'GNU AFFERO GENERAL PUBLIC LICENSE' "$folder/LICENSE.txt" 2>/dev/null \
+        && grep -q 'END OF TERMS AND CONDITIONS' "$folder/LICENSE.txt"; } \
+        || fail "$where: LICENSE.txt is not the full GNU AGPL 3"
+    for name in 'JUCE' 'libpng' 'libjpeg' 'zlib' "GCC's C++ runtime (libstdc++, libgcc)" 'MinGW-w64 runtime (C runtime start-up, winpthreads)'; do
+        grep -qF "==== $name" "$folder/COPYRIGHT.txt" || fail "$where: COPYRIGHT.txt has no record of $name"
+    done
+    grep -q 'GNU AFFERO GENERAL PUBLIC LICENSE' "$folder/COPYRIGHT.txt" || fail "$where: COPYRIGHT.txt lacks the licence"
+    for name in Apache-2.0 GPL-2 GPL-3 LGPL-2.1; do
+        [ -s "$folder/licences/$name.txt" ] || fail "$where: no licences/$name.txt, which COPYRIGHT.txt names"
+    done
+}
+check_licence_files "$unzipped" "the zip"
+echo "the zip carries the GNU AGPL 3 and the notices of JUCE, libpng, libjpeg, zlib and the MinGW-w64 and GCC runtimes"
+
 start_xvfb 1600x1200
 use_wine_prefix "$prefix"
 drive_c="$WINEPREFIX/drive_c"
@@ -72,11 +92,12 @@ while IFS= read -r -d '' file; do
     cmp -s "$file" "$installed" || fail "$relative is not installed as in the zip (at ${installed#"$drive_c/"})"
     installed_files+=("$installed")
 done < <(find "$unzipped" -type f -print0)
-for relative in Tarvelo.exe tarvelo-cli.exe COPYRIGHT.txt Tarvelo.vst3/Contents/x86_64-win/Tarvelo.vst3 \
+for relative in Tarvelo.exe tarvelo-cli.exe COPYRIGHT.txt LICENSE.txt Tarvelo.vst3/Contents/x86_64-win/Tarvelo.vst3 \
                 Tarvelo.vst3/Contents/Resources/moduleinfo.json; do
     [ -f "$unzipped/$relative" ] || fail "the zip lacks $relative"
 done
 [ -f "$install_dir/Uninstall.exe" ] || fail "no uninstaller in C:\\Program Files\\Tarvelo"
+check_licence_files "$install_dir" "the installed folder"
 echo "the zip's ${#installed_files[@]} files installed byte for byte, and the uninstaller"
 installed_files+=("$install_dir/Uninstall.exe" "$menu_entry")
 

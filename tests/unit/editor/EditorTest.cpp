@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "editor/ValueLabel.h"
+#include "support/PixelProbe.h"
 #include "support/ProcessorTestHelpers.h"
 #include "support/TarveloEditorProbe.h"
 
 #include <limits>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -369,6 +373,86 @@ TEST_F (EditorControls, ValueLabelsShowTheValueWithItsUnit)
         EXPECT_EQ (probe.slider (control).getTextBoxPosition(), juce::Slider::NoTextBox);
     EXPECT_EQ (probe.slider (ParamID::inputGain).getSliderStyle(), juce::Slider::LinearVertical);
     EXPECT_EQ (probe.slider (ParamID::filterCutoff).getSliderStyle(), juce::Slider::LinearHorizontal);
+}
+
+// The rows and columns of a label's cell that hold ink: what differs from the
+// cell's corner (the colour under it) by more than the antialiasing's faintest.
+juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Rectangle<int> cell)
+{
+    const auto under = image.getPixelAt (cell.getX(), cell.getY());
+    int left = cell.getRight(), right = cell.getX() - 1, top = cell.getBottom(), bottom = cell.getY() - 1;
+    for (int y = cell.getY(); y < cell.getBottom(); ++y)
+        for (int x = cell.getX(); x < cell.getRight(); ++x)
+            if (PixelProbe::distance (image.getPixelAt (x, y), under) > 24)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y);
+            }
+    return right < left ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
+}
+
+// Every value at the widest and the narrowest each control shows is drawn
+// whole inside its cell, never squeezed or shrunk: the same height of ink on
+// the same baseline for each unit, and no wider than its font makes it.
+TEST_F (EditorControls, ValueLabelsKeepOneFontWhateverTheirLength)
+{
+    auto editor = openEditor();
+    TarveloEditorProbe probe { *editor };
+
+    struct Case
+    {
+        const char* id;
+        float value;
+    };
+    const std::vector<Case> decibels {
+        { ParamID::inputGain, -24.0f },
+        { ParamID::inputGain, 0.0f },
+        { ParamID::inputGain, 24.0f },
+        { ParamID::clipLevel, -30.0f },
+        { ParamID::clipLevel, -12.5f },
+        { ParamID::clipLevel, 0.0f },
+        { ParamID::outputGain, -24.0f },
+        { ParamID::outputGain, 6.02f },
+        { ParamID::ceilingLevel, -3.0f },
+        { ParamID::ceilingLevel, 0.0f },
+    };
+    const std::vector<Case> percentages {
+        { ParamID::saturator, 33.3f },
+        { ParamID::saturator, 100.0f },
+        { ParamID::saturator, 0.0f },
+        { ParamID::filterCutoff, 100.0f },
+        { ParamID::filterCutoff, 0.0f },
+    };
+
+    for (const auto* unit : { &decibels, &percentages })
+    {
+        std::optional<std::pair<int, int>> firstHeightAndBaseline;
+        for (const auto& c : *unit)
+        {
+            set (processor, c.id, c.value);
+            auto& label = probe.valueLabel (c.id);
+            SCOPED_TRACE (label.getText());
+            const auto image = PixelProbe::render (*editor, editor->getWidth(), editor->getHeight());
+            const auto cell = label.getBounds();
+            const auto ink = inkBounds (image, cell);
+
+            ASSERT_FALSE (ink.isEmpty());
+            EXPECT_GT (ink.getX(), cell.getX()) << "cut at the left";
+            EXPECT_LT (ink.getRight(), cell.getRight()) << "cut at the right";
+            EXPECT_LE (ink.getWidth(), juce::GlyphArrangement::getStringWidthInt (ValueLabel::font(), label.getText()) + 2)
+                << "drawn wider than its font";
+
+            // The text is centred vertically, so its baseline keeps its place
+            // from the cell's centre whatever the cell's height.
+            const std::pair<int, int> heightAndBaseline { ink.getHeight(), ink.getBottom() - cell.getCentreY() };
+            if (! firstHeightAndBaseline.has_value())
+                firstHeightAndBaseline = heightAndBaseline;
+            EXPECT_EQ (heightAndBaseline.first, firstHeightAndBaseline->first) << "a font of another size";
+            EXPECT_EQ (heightAndBaseline.second, firstHeightAndBaseline->second) << "another baseline";
+        }
+    }
 }
 
 TEST_F (EditorControls, SteepnessCaptionFollowsTheFilterType)

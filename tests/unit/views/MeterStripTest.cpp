@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cmath>
 
 namespace
 {
@@ -120,6 +121,69 @@ TEST_F (MeterStripTest, PeakZonesAndHoldLineFollowTheLevel)
             // A line clamped to the bottom edge is half hidden under the title row.
             const auto holdRow = juce::jmin (bars.rowOf (c.peakDb), bars.rowOf (-96.0f) - 1);
             EXPECT_TRUE (pixelIs (image, bars.leftColumn, holdRow, c.holdLine));
+        }
+    }
+}
+
+// Contrast as WCAG 2 defines it for text, from 1 to 21.
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c) {
+        const auto linear = [] (std::uint8_t value) {
+            const auto v = value / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+// The "L" and "R" at the foot of the bars, on a lit bar, on the empty meter
+// and with the bar's edge running through them: in each part of a label the
+// strongest ink stands out from what lies under it by at least WCAG's 4.5:1
+// for text. A louder block first leaves the hold line far above the labels.
+TEST_F (MeterStripTest, ChannelLabelsReadOnTheLitBarAndOnTheEmptyMeter)
+{
+    constexpr int width = 150, height = 498;
+    const BarGeometry bars (width, height);
+    const auto barBottom = (int) (bars.top + bars.height);
+    const auto labelTop = barBottom - 12;
+    const auto edgeThroughLabelDb = 24.0f - 120.0f * (bars.height - 6.0f) / bars.height;
+
+    for (const auto peakDb : { -30.0f, -120.0f, edgeThroughLabelDb })
+    {
+        SCOPED_TRACE ("peak " + juce::String (peakDb) + " dB");
+        MeterStrip fresh { levels.data(), "Input" };
+        setPeaks (-20.0f, -20.0f);
+        fresh.timerCallback();
+        setPeaks (peakDb, peakDb);
+        fresh.timerCallback();
+        const auto image = render (fresh, width, height);
+
+        const auto litTop = peakDb > MeterStrip::scaleBottomDb ? bars.rowOf (peakDb) : barBottom;
+        const auto leftBarX = 36;
+        const auto rightBarX = 36 + (int) bars.barWidth + 6;
+
+        for (const auto barX : { leftBarX, rightBarX })
+        {
+            const std::pair<int, int> parts[] { { labelTop, juce::jmin (litTop, barBottom) },
+                                                { juce::jmax (litTop + 1, labelTop), barBottom } };
+            for (const auto& [from, to] : parts)
+            {
+                if (from >= to)
+                    continue;
+
+                const auto under = from >= litTop ? green : track;
+                double strongest = 1.0;
+                for (int y = from; y < to; ++y)
+                    for (int x = barX + 1; x < barX + (int) bars.barWidth - 1; ++x)
+                        strongest = juce::jmax (strongest, contrastRatio (image.getPixelAt (x, y), under));
+
+                EXPECT_GE (strongest, 4.5) << "rows " << from << " to " << to << " over "
+                                           << (under == green ? "the lit bar" : "the empty meter") << " at x "
+                                           << barX;
+            }
         }
     }
 }
