@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,6 +222,23 @@ juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
     return all;
 }
 
+// The first page of an Ogg stream whose first packet is an Opus header.
+juce::MemoryBlock oggOpusStart()
+{
+    juce::MemoryOutputStream page;
+    page.write ("OggS", 4);
+    page.writeByte (0);
+    page.writeByte (2); // the first page of its stream
+    page.writeInt64 (0);
+    page.writeInt (1);
+    page.writeInt (0);
+    page.writeInt (0); // no checksum: the pages are followed by their headers
+    page.writeByte (1);
+    page.writeByte (19);
+    page.write ("OpusHead\x01\x01\0\0\x80\xbb\0\0\0\0\0", 19);
+    return page.getMemoryBlock();
+}
+
 const juce::StringArray transparentSettings { "--set", "oversamplingOffline=x1", "--set", "mode=Hard Clip", "--set", "clipLevel=0" };
 
 class CliHostileInput : public ::testing::Test
@@ -352,6 +370,7 @@ TEST_F (CliHostileInput, WhatIsNotDecodedIsRefusedWithItsName)
         { "ADPCM WAV", monoWav (100, rate, { 4, 1 }, 0x11), "WAV format tag 0x0011" },
         { "64-bit float AIFC", aiffFile ({ commChunk (100, 64, rate, "fl64"), ssndChunk (juce::MemoryBlock (800, true)) }, true), "64-bit floating-point AIFF is not supported" },
         { "MP3 named .wav", juce::MemoryBlock ("ID3\x03\0\0\0\0\0\0\xff\xfb\x90\x64", 14), "not a WAV, AIFF, FLAC or Ogg Vorbis file: its content matches none of them" },
+        { "Ogg Opus", oggOpusStart(), "its Ogg stream holds Opus, which is not read; only Vorbis is" },
         { "sample rate 0", wavFile ({ fmtChunk (1, 1, 0, 16, 2), chunk ("data", juce::MemoryBlock (200, true), true) }), "its sample rate is damaged" },
     };
 
@@ -465,11 +484,19 @@ TEST_F (CliHostileInput, OnlyRegularFilesAreReadOrReplaced)
         { "saved state over a pipe", { "render", "@in.wav", "@out.wav", "--save-state", "@pipe" }, "it is a pipe (FIFO); only a regular file is replaced" },
         { "saved state over an empty folder", { "render", "@in.wav", "@out.wav", "--save-state", "@empty" }, "it is a folder; only a regular file is replaced" },
         { "snapshot over a pipe", { "snapshot", "@pipe.png" }, "it is a pipe (FIFO); only a regular file is replaced" },
+        { "output over a device node", { "render", "@in.wav", "@null.wav" }, "it is a device; only a regular file is replaced" },
+        { "saved state over a device node", { "render", "@in.wav", "@out.wav", "--save-state", "@null.wav" }, "it is a device; only a regular file is replaced" },
     };
     ASSERT_EQ (::mkfifo (path ("pipe.png").toRawUTF8(), 0600), 0);
 
+    // A node like /dev/null's, where the system lets this user make one.
+    const auto haveDevice = ::mknod (path ("null.wav").toRawUTF8(), S_IFCHR | 0600, makedev (1, 3)) == 0;
+
     for (const auto& c : cases)
     {
+        if (! haveDevice && juce::String (c.what).contains ("device node"))
+            continue;
+
         SCOPED_TRACE (c.what);
         juce::StringArray arguments;
 
@@ -489,6 +516,7 @@ TEST_F (CliHostileInput, OnlyRegularFilesAreReadOrReplaced)
     EXPECT_TRUE (::stat (path ("pipe").toRawUTF8(), &status) == 0 && S_ISFIFO (status.st_mode));
     EXPECT_TRUE (::stat (path ("pipe.png").toRawUTF8(), &status) == 0 && S_ISFIFO (status.st_mode));
     EXPECT_TRUE (folder.file ("empty").isDirectory());
+    EXPECT_TRUE (! haveDevice || (::stat (path ("null.wav").toRawUTF8(), &status) == 0 && S_ISCHR (status.st_mode)));
 }
 
 // The K-weighting is defined only where the band reaches well above its
