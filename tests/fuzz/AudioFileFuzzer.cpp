@@ -24,17 +24,15 @@ struct Fixture
     Fixture()
     {
         setenv ("DISPLAY", ":tarvelo-fuzz-needs-no-display", 1);
-        formats.registerBasicFormats();
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::AudioFormatManager formats;
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     juce::String name = "tarvelo-fuzz-" + juce::String (static_cast<int> (getpid()));
 };
 
-// The renderer picks the reader by the file's extension, so the input gets
-// the one its first bytes suggest; any other input takes each in turn.
+// The reader is chosen by the content; the extension only counts for content
+// that matches no format, so such input takes each extension in turn.
 const char* extensionFor (const std::uint8_t* data, std::size_t size)
 {
     const auto startsWith = [data, size] (const char* magic) { return size >= 4 && std::memcmp (data, magic, 4) == 0; };
@@ -77,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     std::unique_ptr<juce::AudioFormatReader> reader;
-    const auto opened = InputAudioFile::open (fixture.formats, input, reader);
+    const auto opened = InputAudioFile::open (input, reader);
     input.deleteFile(); // the reader keeps the file open
 
     if (opened.failed())

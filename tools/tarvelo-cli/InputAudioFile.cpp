@@ -1,233 +1,143 @@
 #include "tarvelo-cli/InputAudioFile.h"
 
+#include "tarvelo-cli/FileSystemEntry.h"
 #include "tarvelo-cli/FlacInputReader.h"
 #include "tarvelo-cli/OggInputReader.h"
+#include "tarvelo-cli/PcmAudioReader.h"
+
+#include <cstring>
 
 namespace
 {
-// Real files have a handful of chunks; walking millions of tiny ones would
-// take minutes.
-constexpr int mostChunks = 65536;
-constexpr juce::uint32 sizeInDs64 = 0xffffffff;
-
-// What the chunk headers of a WAV or AIFF file say, checked against the
-// file's size.
-struct ChunkLayout
+enum class Kind
 {
-    // Why the file is refused before the framework's reader sees it, or empty.
-    // The framework's readers load metadata chunks (cue points, loops,
-    // broadcast and XML metadata) whole, as long as they claim to be, and
-    // walk every entry they claim to hold: a few damaged bytes then cost
-    // gigabytes and minutes.
-    juce::String refusal;
-
-    // Where the sample data starts and where its header says it ends, or -1.
-    // A recording cut short claims more samples than follow; it plays as far
-    // as it goes.
-    juce::int64 dataStart = -1, dataEnd = -1;
-    juce::int64 fileSize = 0;
+    pcm, // WAV or AIFF
+    flac,
+    ogg,
+    unknown
 };
 
-juce::int64 readSize (juce::InputStream& stream, bool littleEndian)
+// An ID3v2 tag that some tools put in front of a FLAC stream: its size is
+// in the 10-byte header, seven bits a byte.
+juce::int64 id3v2Size (const juce::uint8* start)
 {
-    char bytes[4] {};
-    stream.read (bytes, 4);
-    return littleEndian ? juce::ByteOrder::littleEndianInt (bytes) : juce::ByteOrder::bigEndianInt (bytes);
+    return 10 + ((start[6] & 0x7f) << 21) + ((start[7] & 0x7f) << 14) + ((start[8] & 0x7f) << 7) + (start[9] & 0x7f);
 }
 
-juce::String checkChannels (juce::uint16 channels)
+Kind identify (juce::InputStream& stream)
 {
-    if (channels < 1 || channels > 2)
-        return "it has " + juce::String (channels) + " channels; only mono and stereo files can be rendered";
+    if (PcmFileHeader::startsLikeOne (stream))
+        return Kind::pcm;
 
-    return {};
+    juce::uint8 start[10] {};
+    stream.setPosition (0);
+
+    if (stream.read (start, 10) != 10)
+        return Kind::unknown;
+
+    if (std::memcmp (start, "OggS", 4) == 0)
+        return Kind::ogg;
+
+    if (std::memcmp (start, "fLaC", 4) == 0)
+        return Kind::flac;
+
+    char marker[4] {};
+
+    if (std::memcmp (start, "ID3", 3) == 0 && stream.setPosition (id3v2Size (start)) && stream.read (marker, 4) == 4
+        && std::memcmp (marker, "fLaC", 4) == 0)
+        return Kind::flac;
+
+    return Kind::unknown;
 }
 
-// The format chunk of a WAV file: what the framework reads wrongly or
-// refuses without saying why.
-juce::String checkWavFormat (juce::InputStream& stream, juce::int64 size)
+// The extension, for content no signature matches: the FLAC and Ogg
+// decoders find their stream after leading junk that hides it.
+Kind fromExtension (const juce::File& file)
 {
-    if (size < 16)
-        return "its format chunk is damaged";
+    if (file.hasFileExtension ("flac"))
+        return Kind::flac;
 
-    const auto tag = static_cast<juce::uint16> (stream.readShort());
-    const auto channels = static_cast<juce::uint16> (stream.readShort());
-    stream.skipNextBytes (8);
-    stream.readShort();
-    const auto bits = static_cast<juce::uint16> (stream.readShort());
-    auto isFloat = tag == 3;
+    if (file.hasFileExtension ("ogg;oga"))
+        return Kind::ogg;
 
-    if (tag == 0xfffe && size >= 40)
-    {
-        stream.skipNextBytes (8);
-        isFloat = stream.readShort() == 3; // the sub-format GUID starts with the format tag
-    }
-
-    if (auto refusal = checkChannels (channels); refusal.isNotEmpty())
-        return refusal;
-
-    if (isFloat && bits == 64)
-        return "64-bit floating-point WAV is not supported; 32-bit floating-point is";
-
-    return {};
+    return Kind::unknown;
 }
 
-ChunkLayout readChunkLayout (juce::FileInputStream& stream)
+juce::String nameOf (Kind kind)
 {
-    ChunkLayout layout;
-    char header[12] {};
-
-    if (stream.read (header, 12) != 12)
-        return layout;
-
-    const juce::String container (header, 4), form (header + 8, 4);
-    const auto rf64 = container == "RF64" && form == "WAVE";
-    const auto riff = (container == "RIFF" && form == "WAVE") || rf64;
-    const auto aiff = container == "FORM" && (form == "AIFF" || form == "AIFC");
-
-    if (! riff && ! aiff)
-        return layout;
-
-    layout.fileSize = stream.getTotalLength();
-
-    // Chunks end where the container says: anything after it (an ID3 tag,
-    // say) is not a chunk. RF64 keeps its sizes in the ds64 chunk.
-    auto containerEnd = 8 + (riff ? (juce::int64) juce::ByteOrder::littleEndianInt (header + 4) : (juce::int64) juce::ByteOrder::bigEndianInt (header + 4));
-    juce::int64 rf64DataSize = -1;
-
-    if (rf64)
-    {
-        char ds64[16] {};
-
-        if (stream.read (ds64, 8) != 8 || juce::String (ds64, 4) != "ds64" || juce::ByteOrder::littleEndianInt (ds64 + 4) < 16
-            || stream.read (ds64, 16) != 16)
-        {
-            layout.refusal = "its RF64 header has no ds64 chunk";
-            return layout;
-        }
-
-        containerEnd = 8 + (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64);
-        rf64DataSize = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 8);
-    }
-
-    const auto end = containerEnd >= 12 ? juce::jmin (containerEnd, layout.fileSize) : layout.fileSize;
-    auto chunks = 0;
-
-    for (auto position = (juce::int64) 12; position + 8 <= end; ++chunks)
-    {
-        if (chunks == mostChunks)
-        {
-            layout.refusal = "its header is damaged (more than " + juce::String (mostChunks) + " chunks)";
-            break;
-        }
-
-        char chunk[4] {};
-        stream.setPosition (position);
-
-        if (stream.read (chunk, 4) != 4)
-            break;
-
-        const juce::String name (chunk, 4);
-        auto size = readSize (stream, riff);
-
-        // An ID3v1 tag some tools append, counted inside the container.
-        if (name.startsWith ("TAG") && position + 128 == end)
-            break;
-
-        if (rf64 && name == "data" && size == sizeInDs64 && rf64DataSize >= 0)
-            size = rf64DataSize;
-
-        const auto chunkEnd = position + 8 + size + (size & 1);
-
-        if (name == (riff ? "data" : "SSND"))
-        {
-            // AIFF's sound data starts with an offset and a block size.
-            layout.dataStart = position + 8 + (riff ? 0 : 8);
-            layout.dataEnd = position + 8 + size;
-
-            if (chunkEnd > layout.fileSize)
-                break;
-        }
-        else if (position + 8 + size > layout.fileSize)
-        {
-            layout.refusal = "its header is damaged";
-            break;
-        }
-        else if (riff && name == "fmt ")
-        {
-            if (layout.refusal = checkWavFormat (stream, size); layout.refusal.isNotEmpty())
-                break;
-        }
-        else if (aiff && name == "COMM")
-        {
-            if (layout.refusal = checkChannels (static_cast<juce::uint16> (stream.readShortBigEndian()));
-                layout.refusal.isNotEmpty())
-                break;
-        }
-
-        position = chunkEnd;
-    }
-
-    return layout;
+    return kind == Kind::flac ? "FLAC" : "Ogg Vorbis";
 }
 
-// A cut-short WAV or AIFF ends where its samples end, not where its header
-// says: otherwise the render would go on writing silence for as long as a
-// damaged length claims, gigabytes of it.
-void limitToTheSamplesPresent (juce::AudioFormatReader& reader, const ChunkLayout& layout)
+std::unique_ptr<juce::AudioFormatReader> openStreamed (Kind kind, std::unique_ptr<juce::InputStream> stream, juce::String& refusal)
 {
-    const auto bytesPerFrame = (juce::int64) reader.numChannels * ((reader.bitsPerSample + 7) / 8);
+    stream->setPosition (0);
 
-    if (layout.dataStart < 0 || bytesPerFrame <= 0)
-        return;
+    if (kind == Kind::flac)
+        return FlacInputReader::open (stream.release());
 
-    const auto dataEnd = juce::jmin (layout.fileSize, layout.dataEnd);
-    const auto framesPresent = juce::jmax ((juce::int64) 0, (dataEnd - layout.dataStart) / bytesPerFrame);
-    reader.lengthInSamples = juce::jmin (reader.lengthInSamples, framesPresent);
-}
-
-// FLAC and Ogg Vorbis go through readers that believe their decoder rather
-// than the length their header claims.
-std::unique_ptr<juce::AudioFormatReader> streamedReaderFor (const juce::AudioFormatReader& opened, const juce::File& file)
-{
-    if (opened.getFormatName() == "FLAC file")
-        return FlacInputReader::open (file.createInputStream().release());
-
-    if (opened.getFormatName() == "Ogg-Vorbis file")
-        return OggInputReader::open (file.createInputStream().release());
-
-    return nullptr;
+    return OggInputReader::open (stream.release(), refusal);
 }
 } // namespace
 
 namespace InputAudioFile
 {
-juce::Result open (juce::AudioFormatManager& formats, const juce::File& file,
-                   std::unique_ptr<juce::AudioFormatReader>& reader, juce::int64* claimedLength)
+juce::Result open (const juce::File& file, std::unique_ptr<juce::AudioFormatReader>& reader, Details* details)
 {
     const auto name = "\"" + file.getFullPathName() + "\"";
+    const auto cannotRead = "cannot read " + name + ": ";
     reader.reset();
 
-    ChunkLayout layout;
+    // Looked at before opening: opening a pipe waits for a writer.
+    if (const auto kind = FileSystemEntry::describeIfNotRegular (file); kind.isNotEmpty())
+        return juce::Result::fail (cannotRead + "it is " + kind + ", not a regular file");
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+
+    if (! stream->openedOk())
+        return juce::Result::fail (cannotRead + stream->getStatus().getErrorMessage());
+
+    std::unique_ptr<juce::AudioFormatReader> opened;
+    Details found;
+    auto kind = identify (*stream);
+    juce::String refusal;
+
+    if (kind == Kind::pcm)
     {
-        juce::FileInputStream stream (file);
+        const auto header = PcmFileHeader::read (*stream);
 
-        if (! stream.openedOk())
-            return juce::Result::fail ("cannot read " + name + ": " + stream.getStatus().getErrorMessage());
+        if (header.refusal.isNotEmpty())
+            return juce::Result::fail (cannotRead + header.refusal);
 
-        layout = readChunkLayout (stream);
+        found.claimedLength = header.framesClaimed;
+
+        if (header.warning.isNotEmpty())
+            found.warnings.add (header.warning);
+
+        opened = std::make_unique<PcmAudioReader> (stream.release(), header);
     }
+    else
+    {
+        const auto recognised = kind != Kind::unknown;
 
-    if (layout.refusal.isNotEmpty())
-        return juce::Result::fail ("cannot read " + name + ": " + layout.refusal);
+        if (! recognised)
+            kind = fromExtension (file);
 
-    std::unique_ptr<juce::AudioFormatReader> opened (formats.createReaderFor (file));
+        if (kind != Kind::unknown)
+            opened = openStreamed (kind, std::move (stream), refusal);
 
-    if (opened == nullptr)
-        return juce::Result::fail ("cannot read " + name + ": not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged");
+        if (opened == nullptr && refusal.isNotEmpty())
+            return juce::Result::fail (cannotRead + refusal);
 
-    if (auto streamed = streamedReaderFor (*opened, file))
-        opened = std::move (streamed);
+        if (opened == nullptr && recognised)
+            return juce::Result::fail (cannotRead + "it starts as " + nameOf (kind) + " but its stream is damaged");
+
+        if (opened == nullptr)
+            return juce::Result::fail (cannotRead + "not a WAV, AIFF, FLAC or Ogg Vorbis file: its content matches none of them"
+                                       + (kind != Kind::unknown ? ", and it does not decode as the " + nameOf (kind) + " its name says" : juce::String()));
+
+        if (const auto* streamed = dynamic_cast<const StreamedAudioReader*> (opened.get()))
+            found.claimedLength = streamed->getClaimedLength();
+    }
 
     if (opened->numChannels < 1 || opened->numChannels > 2)
         return juce::Result::fail (name + " has " + juce::String (opened->numChannels)
@@ -235,15 +145,11 @@ juce::Result open (juce::AudioFormatManager& formats, const juce::File& file,
 
     if (! (opened->sampleRate > 0.0) || opened->lengthInSamples < 0
         || opened->bitsPerSample < 1 || opened->bitsPerSample > 64)
-        return juce::Result::fail ("cannot read " + name + ": its header is damaged");
+        return juce::Result::fail (cannotRead + "its header is damaged");
 
-    if (claimedLength != nullptr)
-    {
-        const auto* streamed = dynamic_cast<const StreamedAudioReader*> (opened.get());
-        *claimedLength = streamed != nullptr ? streamed->getClaimedLength() : opened->lengthInSamples;
-    }
+    if (details != nullptr)
+        *details = found;
 
-    limitToTheSamplesPresent (*opened, layout);
     reader = std::move (opened);
     return juce::Result::ok();
 }

@@ -1,5 +1,7 @@
 #include "tarvelo-cli/OggInputReader.h"
 
+#include "tarvelo-cli/OggLinks.h"
+
 #if JUCE_USE_OGGVORBIS
  #include <vorbis/vorbisfile.h>
 
@@ -10,7 +12,7 @@ namespace
 class OggStreamReader final : public StreamedAudioReader
 {
 public:
-    explicit OggStreamReader (juce::InputStream* source)
+    OggStreamReader (juce::InputStream* source, juce::String& refusal)
         : StreamedAudioReader (source, "Ogg-Vorbis file")
     {
         usesFloatingPointData = true;
@@ -18,6 +20,15 @@ public:
         lengthInSamples = 0;
 
         claimedLength = lastGranulePosition (*input);
+        const auto links = OggLinks::scan (*input);
+
+        if (refusal = links.refusal(); refusal.isNotEmpty())
+            return;
+
+        // Each part of a chain counts its samples from 0.
+        if (links.size() > 1)
+            claimedLength = links.totalLength();
+
         lengthInSamples = juce::jmax ((juce::int64) 0, claimedLength);
 
         // Opened as a stream that cannot seek, the decoder reads every page
@@ -54,21 +65,40 @@ private:
             int section = 0;
             const auto count = ov_read_float (&file, &decoded, 4096, &section);
 
+            // The decoder also reports a hole where one stream of a chain
+            // ends and the next begins: a hole counts as damage only when
+            // the stream after it is the same one.
             if (count == OV_HOLE)
             {
-                ++damagedPlaces;
+                holePending = true;
                 continue;
             }
 
             if (count <= 0)
             {
-                damagedPlaces += count < 0 ? 1 : 0;
+                damagedPlaces += count < 0 || holePending ? 1 : 0;
                 return false;
             }
 
-            // A chained stream can change its channel count; the first one's holds.
+            const auto serial = ov_serialnumber (&file, -1);
+
+            if (holePending && serial == lastSerial)
+                ++damagedPlaces;
+
+            holePending = false;
+            lastSerial = serial;
+
+            // A chain whose format changes is refused on opening, as far as
+            // its pages could be followed; a change found only here ends the
+            // stream as damaged, rather than play at the wrong rate.
             const auto* info = ov_info (&file, -1);
             const auto decodedChannels = info != nullptr ? info->channels : 0;
+
+            if (info == nullptr || info->channels != static_cast<int> (numChannels) || info->rate != static_cast<long> (sampleRate))
+            {
+                ++damagedPlaces;
+                return false;
+            }
 
             for (int channel = 0; channel < static_cast<int> (numChannels); ++channel)
             {
@@ -151,17 +181,18 @@ private:
     }
 
     OggVorbis_File file {};
-    bool opened = false;
+    bool opened = false, holePending = false;
+    long lastSerial = -1; // of the stream last decoded
 };
 } // namespace
 
-std::unique_ptr<StreamedAudioReader> OggInputReader::open (juce::InputStream* source)
+std::unique_ptr<StreamedAudioReader> OggInputReader::open (juce::InputStream* source, juce::String& refusal)
 {
-    auto reader = std::make_unique<OggStreamReader> (source);
-    return reader->isVorbis() ? std::move (reader) : nullptr;
+    auto reader = std::make_unique<OggStreamReader> (source, refusal);
+    return reader->isVorbis() && refusal.isEmpty() ? std::move (reader) : nullptr;
 }
 #else
-std::unique_ptr<StreamedAudioReader> OggInputReader::open (juce::InputStream* source)
+std::unique_ptr<StreamedAudioReader> OggInputReader::open (juce::InputStream* source, juce::String&)
 {
     delete source;
     return nullptr;

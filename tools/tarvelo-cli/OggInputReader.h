@@ -9,6 +9,8 @@
 // hole in the data is counted as a damaged place.
 namespace OggInputReader
 {
-// Null when the stream is not Ogg Vorbis; the reader owns the stream either way.
-std::unique_ptr<StreamedAudioReader> open (juce::InputStream* source);
+// Null when the stream is not Ogg Vorbis, with the reason in refusal when
+// it is known (another codec, a chain whose format changes); the reader owns
+// the stream either way.
+std::unique_ptr<StreamedAudioReader> open (juce::InputStream* source, juce::String& refusal);
 } // namespace OggInputReader

@@ -2,6 +2,7 @@
 
 #include "engine/TarveloAudioProcessor.h"
 #include "tarvelo-cli/DemoSignal.h"
+#include "tarvelo-cli/FileSystemEntry.h"
 #include "tarvelo-cli/InputAudioFile.h"
 #include "tarvelo-cli/CheckedFileOutputStream.h"
 #include "tarvelo-cli/OutputAudioFile.h"
@@ -18,6 +19,16 @@ juce::String quoted (const juce::File& file)
     return "\"" + file.getFullPathName() + "\"";
 }
 
+// Replacing a pipe, a device or a folder by a regular file would lose it (a
+// rename over an empty folder removes it): only a regular file is replaced.
+juce::Result checkReplaceable (const juce::File& file)
+{
+    if (const auto kind = FileSystemEntry::describeIfNotRegular (file); kind.isNotEmpty())
+        return juce::Result::fail ("cannot write " + quoted (file) + ": it is " + kind + "; only a regular file is replaced");
+
+    return juce::Result::ok();
+}
+
 juce::Result checkFiles (const RenderRequest& request)
 {
     if (! request.useDemoSignal)
@@ -32,6 +43,9 @@ juce::Result checkFiles (const RenderRequest& request)
             return juce::Result::fail ("the output " + quoted (request.output) + " is the input file; choose another output file");
     }
 
+    if (auto replaceable = checkReplaceable (request.output); replaceable.failed())
+        return replaceable;
+
     if (! request.force && OutputAudioFile::isReadOnly (request.output))
         return juce::Result::fail ("the output " + quoted (request.output) + " is read-only; --force replaces it");
 
@@ -44,13 +58,16 @@ juce::Result checkFiles (const RenderRequest& request)
         if (! request.saveStateFile.getParentDirectory().isDirectory())
             return juce::Result::fail ("folder for --save-state does not exist: "
                                        + quoted (request.saveStateFile.getParentDirectory()));
+
+        if (auto replaceable = checkReplaceable (request.saveStateFile); replaceable.failed())
+            return replaceable;
     }
 
     return juce::Result::ok();
 }
 
-juce::Result openInput (juce::AudioFormatManager& formats, const RenderRequest& request,
-                        std::unique_ptr<juce::AudioFormatReader>& reader, juce::int64& claimedLength)
+juce::Result openInput (const RenderRequest& request, std::unique_ptr<juce::AudioFormatReader>& reader,
+                        InputAudioFile::Details& details)
 {
     if (request.useDemoSignal)
     {
@@ -58,7 +75,7 @@ juce::Result openInput (juce::AudioFormatManager& formats, const RenderRequest& 
         return juce::Result::ok();
     }
 
-    return InputAudioFile::open (formats, request.input, reader, &claimedLength);
+    return InputAudioFile::open (request.input, reader, &details);
 }
 
 // The saved state goes beside its target under a temporary name first, so it
@@ -106,9 +123,9 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::int64 claimedLength = -1;
+    InputAudioFile::Details input;
 
-    if (auto opened = openInput (formats, request, reader, claimedLength); opened.failed())
+    if (auto opened = openInput (request, reader, input); opened.failed())
         return opened;
 
     // Taken before rendering: the render switches settings for its own ends.
@@ -142,7 +159,8 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     report.outputFormat = output.getFormatName();
     report.outputBitsPerSample = static_cast<int> (output.getWriter().getBitsPerSample());
     report.outputIsFloatingPoint = output.getWriter().isFloatingPoint();
-    report.inputClaimedLengthSamples = request.useDemoSignal ? -1 : claimedLength;
+    report.inputClaimedLengthSamples = request.useDemoSignal ? -1 : input.claimedLength;
+    report.warnings.addArray (input.warnings);
     report.addWarnings();
 
     // The state first: a failure after the output is in place would leave it behind.

@@ -1,5 +1,7 @@
 #include "tarvelo-cli/RenderReport.h"
 
+#include "engine/analysis/LoudnessMeter.h"
+
 #include <cmath>
 
 namespace
@@ -51,6 +53,10 @@ void RenderReport::addWarnings()
                       + (inputDamagedPlaces == 1 ? " place: " : " places: ")
                       + (inputReplacedSamples > 0 ? frames (inputReplacedSamples) + " the decoder could not recover were rendered as silence"
                                                   : juce::String ("the decoder skipped what it could not read")));
+
+    if (loudnessBelowLowestRate)
+        warnings.add ("loudness is not measured at " + juce::String (std::llround (sampleRate)) + " Hz: its K-weighting needs "
+                      + juce::String (std::llround (LoudnessMeter::lowestSampleRate)) + " Hz or more, so the loudness figures are null");
 
     if (outputSamplesAboveFullScale > 0 && ! outputIsFloatingPoint)
         warnings.add (juce::String (outputSamplesAboveFullScale) + " samples above 0 dBFS were clipped by the "

@@ -34,6 +34,7 @@ struct RenderReport
     std::optional<double> outputIntegratedLufs;
     std::optional<double> inputLoudnessRangeLu;
     std::optional<double> outputLoudnessRangeLu;
+    bool loudnessBelowLowestRate = false; // not measured: the K-weighting needs a higher rate
     juce::int64 outputSamplesAboveFullScale = 0;
     juce::int64 inputNonFiniteSamples = 0;
     juce::int64 outputNonFiniteSamples = 0;

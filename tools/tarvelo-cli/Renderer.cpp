@@ -88,7 +88,11 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     LoudnessMeter inputLoudness, outputLoudness;
     LoudnessHistory inputLoudnessHistory, outputLoudnessHistory;
 
-    if (options.measureLoudness)
+    // Where the K-weighting is not defined the loudness stays unmeasured.
+    const auto measureLoudness = options.measureLoudness && reader.sampleRate >= LoudnessMeter::lowestSampleRate;
+    report.loudnessBelowLowestRate = options.measureLoudness && ! measureLoudness;
+
+    if (measureLoudness)
     {
         inputLoudness.prepare (reader.sampleRate, numChannels, &inputLoudnessHistory);
         outputLoudness.prepare (reader.sampleRate, numChannels, &outputLoudnessHistory);
@@ -126,7 +130,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
 
             inputLevels.add (buffer.getArrayOfReadPointers(), numChannels, numFromInput);
 
-            if (options.measureLoudness)
+            if (measureLoudness)
                 inputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numFromInput);
         }
 
@@ -165,7 +169,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
             if (options.measureTruePeak)
                 truePeak.add (channels, numChannels, numToWrite);
 
-            if (options.measureLoudness)
+            if (measureLoudness)
                 outputLoudness.process (channels, numChannels, numToWrite);
         }
 

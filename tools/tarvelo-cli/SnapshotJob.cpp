@@ -3,6 +3,7 @@
 #include "editor/TarveloAudioProcessorEditor.h"
 #include "tarvelo-cli/CheckedFileOutputStream.h"
 #include "tarvelo-cli/DemoSignal.h"
+#include "tarvelo-cli/FileSystemEntry.h"
 #include "tarvelo-cli/OutputAudioFile.h"
 #include "tarvelo-cli/ProcessorSettings.h"
 #include "tarvelo-cli/SimulatedTimers.h"
@@ -25,8 +26,8 @@ juce::Result checkOutput (const juce::File& output)
     if (! output.getParentDirectory().isDirectory())
         return juce::Result::fail ("output folder does not exist: " + quoted (output.getParentDirectory()));
 
-    if (output.isDirectory())
-        return juce::Result::fail ("cannot write " + quoted (output) + ": it is a folder");
+    if (const auto kind = FileSystemEntry::describeIfNotRegular (output); kind.isNotEmpty())
+        return juce::Result::fail ("cannot write " + quoted (output) + ": it is " + kind + "; only a regular file is replaced");
 
     return juce::Result::ok();
 }

@@ -1,6 +1,7 @@
 #include "tarvelo-cli/StateFile.h"
 
 #include "engine/params/SavedStateFilter.h"
+#include "tarvelo-cli/FileSystemEntry.h"
 
 namespace StateFile
 {
@@ -8,18 +9,22 @@ juce::Result load (TarveloAudioProcessor& processor, const juce::File& file)
 {
     const auto name = "\"" + file.getFullPathName() + "\"";
 
-    if (! file.existsAsFile())
+    if (! file.exists())
         return juce::Result::fail ("state file not found: " + name);
-
-    // Refused before reading: a file of any size could be named here.
-    if (file.getSize() > SavedStateFilter::largestState)
-        return juce::Result::fail (name + " is not a saved Tarvelo state: it is larger than any saved state ("
-                                   + juce::String (SavedStateFilter::largestState / 1024) + " KiB)");
 
     juce::MemoryBlock data;
 
-    if (! file.loadFileAsData (data))
-        return juce::Result::fail ("cannot read state file " + name);
+    if (auto read = FileSystemEntry::readDocument (file, SavedStateFilter::largestState, data); read.failed())
+    {
+        const auto reason = read.getErrorMessage();
+
+        // Every saved state is far smaller; saying so tells the user it is the wrong file.
+        if (reason.startsWith ("it is larger than"))
+            return juce::Result::fail (name + " is not a saved Tarvelo state: it is larger than any saved state ("
+                                       + juce::String (SavedStateFilter::largestState / 1024) + " KiB)");
+
+        return juce::Result::fail ("cannot read state file " + name + ": " + reason);
+    }
 
     if (const auto restored = processor.restoreState (data.getData(), static_cast<int> (data.getSize())); restored.failed())
         return juce::Result::fail (name + " is not a saved Tarvelo state, so it was not applied: "

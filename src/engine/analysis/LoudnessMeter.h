@@ -34,6 +34,10 @@ public:
     // channel-weighted mean square; -infinity for silence.
     static double lufsFromMeanSquare (double meanSquare) noexcept;
 
+    // The K-weighting's shelf sits at 1.68 kHz: below this rate the band
+    // ends under it or too close to it, and the figures mean nothing.
+    static constexpr double lowestSampleRate = 8000.0;
+
     static constexpr int subBlocksPerMomentary = 4;
     static constexpr int subBlocksPerShortTerm = 30;
 

@@ -1,4 +1,5 @@
 #include "support/AudioFileFixtures.h"
+#include "support/CliProgramRun.h"
 #include "support/TestSignals.h"
 #include "engine/params/ParameterTable.h"
 
@@ -15,30 +16,7 @@ namespace
 using namespace AudioFileFixtures;
 using TestSignals::noise;
 
-struct ProgramRun
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-ProgramRun runProgram (const juce::StringArray& arguments, int streams)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { TARVELO_CLI_PATH };
-    command.addArray (arguments);
-    ProgramRun run;
-
-    if (! process.start (command, streams))
-    {
-        ADD_FAILURE() << "cannot start " << TARVELO_CLI_PATH;
-        return run;
-    }
-
-    run.output = process.readAllProcessOutput();
-    EXPECT_TRUE (process.waitForProcessToFinish (60000));
-    run.exitCode = static_cast<int> (process.getExitCode());
-    return run;
-}
+const auto runProgram = [] (const juce::StringArray& arguments, int streams) { return CliProgramRun::run (arguments, streams); };
 
 class CliProgram : public ::testing::Test
 {
@@ -161,26 +139,13 @@ TEST_F (CliProgram, ReadOnlyLongNamedAndHungUpOutputs)
     // Long enough at x64 that the hang-up arrives while it renders.
     write (folder.file ("long.wav"), noise (2, 48000 * 30, 0.9f), 48000.0, 16);
     const auto before = folder.listing();
-    const auto cli = juce::String (TARVELO_CLI_PATH);
-    const auto input = path ("long.wav"), output = path ("hung-up.wav");
-    const auto child = fork();
-    ASSERT_GE (child, 0);
-
-    if (child == 0)
-    {
-        execl (cli.toRawUTF8(), cli.toRawUTF8(), "render", input.toRawUTF8(), output.toRawUTF8(), nullptr);
-        _exit (127);
-    }
-
     // Sent once the temporary file exists, so the render is under way.
-    for (int i = 0; i < 6000 && folder.listing().size() == before.size(); ++i)
-        juce::Thread::sleep (5);
+    const auto hungUp = CliProgramRun::interruptRender (path ("long.wav"), path ("hung-up.wav"), SIGHUP, [&] {
+        return folder.listing().size() > before.size();
+    });
 
-    kill (child, SIGHUP);
-    int status = 0;
-    ASSERT_EQ (waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 130);
+    ASSERT_TRUE (WIFEXITED (hungUp.status));
+    EXPECT_EQ (WEXITSTATUS (hungUp.status), 130);
     EXPECT_EQ (folder.listing(), before);
 }
 

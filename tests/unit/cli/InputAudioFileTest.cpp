@@ -137,16 +137,12 @@ juce::MemoryBlock withBitsPerSample (juce::MemoryBlock aiff, int bits)
 }
 } // namespace
 
-// The framework's readers load metadata chunks whole and walk every entry
-// they claim; one claiming more than the file holds is refused up front
-// instead of costing gigabytes and minutes. A recording cut short opens and
-// ends where its samples end. What the framework misreads or refuses without
-// a reason is refused with one.
-TEST (InputAudioFile, ChecksTheChunksBeforeTheFrameworkReadsThem)
+// A chunk claiming more than the file holds is refused up front; a recording
+// cut short opens and ends where its samples end; what cannot be read is
+// refused with the reason.
+TEST (InputAudioFile, ChecksTheChunksAgainstTheFile)
 {
     AudioFileFixtures::TemporaryFolder folder;
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
 
     struct Case
     {
@@ -189,7 +185,7 @@ TEST (InputAudioFile, ChecksTheChunksBeforeTheFrameworkReadsThem)
         { "plain AIFF", aiffWithChunk (nullptr, 0), nullptr },
         { "AIFF with a comment chunk", aiffWithChunk ("COMT", 8), nullptr },
         { "AIFF comment chunk past the end", aiffWithChunk ("COMT", 0x10000000), damaged },
-        { "AIFF claiming 30836 bits per sample", withBitsPerSample (aiffWithChunk (nullptr, 0), 30836), damaged },
+        { "AIFF claiming 30836 bits per sample", withBitsPerSample (aiffWithChunk (nullptr, 0), 30836), ": its samples are 30836-bit integers; 1 to 32 bits can be read" },
     };
 
     for (const auto& c : cases)
@@ -200,7 +196,7 @@ TEST (InputAudioFile, ChecksTheChunksBeforeTheFrameworkReadsThem)
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
         std::unique_ptr<juce::AudioFormatReader> reader;
-        const auto result = InputAudioFile::open (formats, file, reader);
+        const auto result = InputAudioFile::open (file, reader);
 
         EXPECT_EQ (result.wasOk(), c.refusal == nullptr) << result.getErrorMessage();
         EXPECT_EQ (reader != nullptr, c.refusal == nullptr);
@@ -221,8 +217,6 @@ TEST (InputAudioFile, ChecksTheChunksBeforeTheFrameworkReadsThem)
 TEST (InputAudioFile, SaysWhyAFileCannotBeOpened)
 {
     AudioFileFixtures::TemporaryFolder folder;
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader;
 
     const auto locked = folder.file ("locked.wav");
@@ -234,6 +228,6 @@ TEST (InputAudioFile, SaysWhyAFileCannotBeOpened)
     if (juce::FileInputStream (locked).openedOk())
         GTEST_SKIP() << "permissions do not apply to this user";
 
-    const auto result = InputAudioFile::open (formats, locked, reader);
+    const auto result = InputAudioFile::open (locked, reader);
     EXPECT_TRUE (result.getErrorMessage().endsWith (": Permission denied")) << result.getErrorMessage();
 }
