@@ -27,9 +27,8 @@ public:
     // made for every factor up to x64 (so that a change of factor allocates
     // nothing), about 5 KiB per slice sample for a stereo pair and its dry
     // copy, so 2.5 MiB at 512 samples where 4096 took 17 MiB and 65536 would
-    // take 320 MiB. The output does not depend on where a block is cut, and
-    // 512 samples at x64 are long enough that a slice's own cost is lost in
-    // its filtering. Allocates, and forgets what went in before.
+    // take 320 MiB. The output does not depend on where a block is cut, and a
+    // slice costs what a default 512-sample block costs. Allocates; forgets.
     void prepare (int maximumBlockSize, int numChannels);
     static constexpr int longestSlice = 512;
 
