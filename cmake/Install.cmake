@@ -1,4 +1,5 @@
-# `cmake --install` puts the app into the prefix (bin/) and the VST3 and LV2
+# `cmake --install` puts the app into the prefix (bin/; tarvelo-cli and its
+# completion are installed by tools/CMakeLists.txt) and the VST3 and LV2
 # bundles into the installing user's ~/.vst3 and ~/.lv2, where Linux hosts
 # look for them. The home folder is read when the install runs, not when the
 # build is configured, so whoever installs gets the bundles; the environment

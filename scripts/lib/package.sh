@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Packs a finished build into the Debian package `tarvelo`: the standalone app
-# as /usr/bin/tarvelo with a desktop entry, tarvelo-cli, and the VST3 and LV2
+# as /usr/bin/tarvelo with a desktop entry, tarvelo-cli with its bash
+# completion, and the VST3 and LV2
 # bundles where Linux hosts look for system-wide plug-ins (/usr/lib/vst3,
 # /usr/lib/lv2). Its dependencies are computed from the binaries by
 # dpkg-shlibdeps. Sourced after deps.sh; needs dpkg-dev (and binutils' strip).
@@ -24,14 +25,22 @@ tarvelo_package() {
 
     local work; work=$(mktemp -d)
     local root="$work/root" doc="$work/root/usr/share/doc/tarvelo"
+    local completions="$root/usr/share/bash-completion/completions"
     mkdir -p "$root/DEBIAN" "$root/usr/bin" "$root/usr/lib/vst3" "$root/usr/lib/lv2" \
-             "$root/usr/share/applications" "$root/usr/share/man/man1" "$doc"
+             "$root/usr/share/applications" "$root/usr/share/man/man1" "$completions" "$doc"
 
     install -m 0755 "$app" "$root/usr/bin/tarvelo"
     install -m 0755 "$cli" "$root/usr/bin/tarvelo-cli"
     cp -R "$vst3" "$root/usr/lib/vst3/"
     cp -R "$lv2" "$root/usr/lib/lv2/"
     install -m 0644 "$TARVELO_ROOT/packaging/tarvelo.desktop" "$root/usr/share/applications/tarvelo.desktop"
+    # Printed by the program from the table its help comes from.
+    if ! "$cli" completion bash >"$completions/tarvelo-cli"; then
+        rm -rf "$work"
+        tarvelo_log "$cli could not print its bash completion"
+        return 1
+    fi
+    chmod 0644 "$completions/tarvelo-cli"
     local page
     for page in tarvelo tarvelo-cli; do
         sed "s/@VERSION@/$version/" "$TARVELO_ROOT/packaging/$page.1" | gzip -9n > "$root/usr/share/man/man1/$page.1.gz"

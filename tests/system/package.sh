@@ -34,7 +34,8 @@ for file in usr/bin/tarvelo usr/bin/tarvelo-cli; do
 done
 for file in usr/lib/vst3/Tarvelo.vst3/Contents/x86_64-linux/Tarvelo.so usr/lib/vst3/Tarvelo.vst3/Contents/Resources/moduleinfo.json \
             usr/lib/lv2/Tarvelo.lv2/manifest.ttl usr/share/applications/tarvelo.desktop \
-            usr/share/man/man1/tarvelo.1.gz usr/share/man/man1/tarvelo-cli.1.gz usr/share/doc/tarvelo/copyright; do
+            usr/share/man/man1/tarvelo.1.gz usr/share/man/man1/tarvelo-cli.1.gz usr/share/doc/tarvelo/copyright \
+            usr/share/bash-completion/completions/tarvelo-cli; do
     [ -f "$root/$file" ] || fail "no /$file"
 done
 # The copyright file: the licence in full, and a record of every library the
@@ -61,6 +62,8 @@ for library in $needed; do
     grep -q "^==== .*(Debian source package $source " "$copyright" \
         || fail "the copyright file has no record of $package ($source), whose $library the binaries link"
 done
+grep -qx 'complete -F _tarvelo_cli tarvelo-cli' "$root/usr/share/bash-completion/completions/tarvelo-cli" \
+    || fail "the bash completion does not complete tarvelo-cli"
 grep -qx 'Exec=tarvelo' "$root/usr/share/applications/tarvelo.desktop" || fail "the desktop entry does not start tarvelo"
 
 if command -v lv2ls >/dev/null; then

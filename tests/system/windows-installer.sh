@@ -11,9 +11,12 @@
 #   settings to %APPDATA%\Tarvelo;
 # - the VST3 host check built for Windows finds the installed bundle in the
 #   default VST3 folders and renders with it as the Linux renderer does;
+# - "Add tarvelo-cli to PATH" is off by default (the system Path stays as it
+#   was); /ADDTOPATH appends the install folder once, and a command prompt
+#   then runs tarvelo-cli from anywhere; an update without it takes it out;
 # - the uninstall command the registry gives, run silently, removes every
-#   installed file, the menu entry and the uninstall key, and keeps the
-#   user's settings.
+#   installed file, the menu entry, the uninstall key and the Path entry, and
+#   keeps the user's settings.
 set -uo pipefail
 build_dir=$1 host_check=$2 linux_cli=$3 signal_tool=$4 bounds_tool=$5 catalogue=$6 prefix=$7
 # shellcheck source=lib.sh
@@ -75,11 +78,25 @@ uninstall_value() {
         | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
 }
 
+# The system-wide Path, as the installer reads and writes it.
+system_path() {
+    run_windows reg query 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' /v Path 2>/dev/null \
+        | tr -d '\r' | sed -n 's/^ *Path *REG_[A-Z_]* *//p'
+}
+
+# Runs the installer silently with the arguments given and waits for all it started.
+silent_install() {
+    run_windows "$installer" /S "$@" >"$tarvelo_work/install.log" 2>&1 \
+        || fail "the silent install $* failed: $(tail -n 5 "$tarvelo_work/install.log")"
+    "$(dirname "$wine")/wineserver" -w
+}
+path_before=$(system_path)
+[ -n "$path_before" ] || fail "the fresh prefix has no system Path"
+
 # --- silent install ----------------------------------------------------------
-run_windows "$installer" /S >"$tarvelo_work/install.log" 2>&1 \
-    || fail "the silent install failed: $(tail -n 5 "$tarvelo_work/install.log")"
 # Whatever the installer started has ended before the files are looked at.
-"$(dirname "$wine")/wineserver" -w
+silent_install
+[ "$(system_path)" = "$path_before" ] || fail "the install without /ADDTOPATH changed the Path: $(system_path)"
 
 # Each file of the zip, installed unchanged where it belongs.
 installed_files=()
@@ -130,6 +147,19 @@ check_vst3_renders "$host_check" --installed "$linux_cli" "$signal_tool" "$catal
 grep -qF 'installed bundle: C:\Program Files\Common Files\VST3\Tarvelo.vst3' "$tarvelo_work/host.log" \
     || fail "the host check did not find the bundle at C:\\Program Files\\Common Files\\VST3\\Tarvelo.vst3: $(head -n 3 "$tarvelo_work/host.log")"
 
+# --- "Add tarvelo-cli to PATH", both ways ---------------------------------------
+silent_install /ADDTOPATH
+[ "$(system_path)" = "$path_before;C:\Program Files\Tarvelo" ] \
+    || fail "/ADDTOPATH did not append C:\\Program Files\\Tarvelo to the Path: $(system_path)"
+version_line=$(cd "$tarvelo_work" && run_windows cmd /c "tarvelo-cli --version" 2>&1 | tr -d '\r')
+case $version_line in "tarvelo-cli $version"*) ;; *) fail "a command prompt does not find tarvelo-cli on the Path: $version_line" ;; esac
+silent_install /ADDTOPATH
+[ "$(system_path)" = "$path_before;C:\Program Files\Tarvelo" ] || fail "a second /ADDTOPATH install changed the Path again: $(system_path)"
+silent_install
+[ "$(system_path)" = "$path_before" ] || fail "an update without /ADDTOPATH kept the Path entry: $(system_path)"
+silent_install /ADDTOPATH
+echo "Add tarvelo-cli to PATH: off by default, on with /ADDTOPATH (cmd runs tarvelo-cli --version), off again with an update"
+
 # --- silent uninstall ----------------------------------------------------------
 quiet=$(uninstall_value QuietUninstallString)
 [[ $quiet =~ ^\"([^\"]+)\"\ (.*)$ ]] || fail "the quiet uninstall command is not \"PROGRAM\" ARGUMENTS: $quiet"
@@ -149,4 +179,5 @@ if run_windows reg query "$uninstall_key" >/dev/null 2>&1; then
     fail "the uninstall left the key $uninstall_key"
 fi
 cmp -s "$tarvelo_work/settings.before" "$settings" || fail "the uninstall changed or removed the user's settings"
+[ "$(system_path)" = "$path_before" ] || fail "the uninstall did not give the Path back as it was: $(system_path)"
 echo "the silent uninstall removed every installed file and the uninstall key, and kept ${settings#"$WINEPREFIX/"}"

@@ -1,6 +1,9 @@
 #include "tarvelo-cli/CommandLine.h"
 
 #include "shared/Utf8.h"
+#include "tarvelo-cli/CommandSyntax.h"
+#include "tarvelo-cli/ParameterAssignment.h"
+#include "tarvelo-cli/ParameterAutomation.h"
 
 #include <cstring>
 #include <functional>
@@ -16,30 +19,30 @@ juce::File fileFrom (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-// Takes the value after option i, moving i onto it; false when there is none.
-bool takeValue (const juce::StringArray& arguments, int& i, juce::String& value)
+bool isWholeNumber (const juce::String& text, int maxDigits)
 {
-    if (i + 1 >= arguments.size())
-        return false;
-
-    value = arguments[++i];
-    return true;
+    return text.isNotEmpty() && text.length() <= maxDigits && text.containsOnly ("0123456789");
 }
 
-juce::Result needsFileName (const juce::String& option)
+juce::Result needs (const CommandSyntax::Option& option)
 {
-    return juce::Result::fail (option + " needs a file name");
+    return juce::Result::fail (juce::String (option.name) + " needs " + option.needs);
 }
 
-// Reads the arguments after the command into positionals and options. Each
-// option goes to readOption with its index, which it moves past any value it
-// takes; it returns false for an option it does not know, and sets result
-// when the option is malformed.
-using OptionReader = std::function<bool (int& index, juce::Result& result)>;
-
-juce::Result readArguments (const juce::StringArray& arguments, juce::StringArray& positionals,
-                            const OptionReader& readOption)
+bool isHelp (const juce::String& argument)
 {
+    return argument == "--help" || argument == "-h";
+}
+
+// Reads the arguments after the command into positionals and options, each
+// option by the syntax table: its value follows it as the next argument or
+// after "=" ("--block 64" or "--block=64"). readOption gets the option and
+// its value ("" for a switch), and fails for a value the option cannot take.
+using OptionReader = std::function<juce::Result (const CommandSyntax::Option& option, const juce::String& value)>;
+
+juce::Result readArguments (const juce::StringArray& arguments, juce::StringArray& positionals, const OptionReader& readOption)
+{
+    const auto command = arguments[0];
     auto optionsEnded = false;
 
     for (int i = 1; i < arguments.size(); ++i)
@@ -59,46 +62,63 @@ juce::Result readArguments (const juce::StringArray& arguments, juce::StringArra
             continue;
         }
 
-        auto result = juce::Result::ok();
+        const auto equals = argument.startsWith ("--") ? argument.indexOfChar ('=') : -1;
+        const auto name = equals > 0 ? argument.substring (0, equals) : argument;
+        const auto* option = CommandSyntax::findOption (command, name);
 
-        if (! readOption (i, result))
-            return juce::Result::fail ("unknown option " + argument + " (see tarvelo-cli --help)");
+        if (option == nullptr)
+            return juce::Result::fail ("unknown option " + name + " for " + command + " (see tarvelo-cli help " + command + ")");
 
-        if (result.failed())
-            return result;
+        juce::String value;
+
+        if (! CommandSyntax::takesValue (*option))
+        {
+            if (equals > 0)
+                return juce::Result::fail (name + " takes no value, not \"" + argument.substring (equals + 1) + "\"");
+        }
+        else if (equals > 0)
+        {
+            value = argument.substring (equals + 1);
+        }
+        else if (i + 1 < arguments.size())
+        {
+            value = arguments[++i];
+        }
+        else
+        {
+            return needs (*option);
+        }
+
+        if (auto read = readOption (*option, value); read.failed())
+            return read;
     }
 
     return juce::Result::ok();
 }
 
-// The options of every command that sets up a processor: --set and --state.
-bool readSettingsOption (const juce::StringArray& arguments, int& i, juce::StringArray& assignments,
-                         juce::File& stateFile, juce::Result& result)
+// "too many arguments for render: \"c.wav\" (...)".
+juce::Result tooManyArguments (const juce::String& command, const juce::StringArray& extra, const juce::String& hint)
 {
-    const auto argument = arguments[i];
-    juce::String value;
+    juce::StringArray quoted;
 
-    if (argument == "--set")
-    {
-        if (! takeValue (arguments, i, value))
-            result = juce::Result::fail ("--set needs ID=VALUE");
-        else
-            assignments.add (value);
+    for (const auto& argument : extra)
+        quoted.add ("\"" + argument + "\"");
 
-        return true;
-    }
+    return juce::Result::fail ("too many arguments for " + command + ": " + quoted.joinIntoString (" ") + " (" + hint + ")");
+}
 
-    if (argument == "--state")
-    {
-        if (! takeValue (arguments, i, value) || value.isEmpty())
-            result = needsFileName (argument);
-        else
-            stateFile = fileFrom (value);
+// The options of every command that sets up a processor: --set and --state.
+bool readSettingsOption (const juce::String& name, const juce::String& value, juce::StringArray& assignments,
+                         juce::File& stateFile)
+{
+    if (name == "--set")
+        assignments.add (value);
+    else if (name == "--state")
+        stateFile = fileFrom (value);
+    else
+        return false;
 
-        return true;
-    }
-
-    return false;
+    return true;
 }
 
 juce::Result parseRenderOptions (const juce::StringArray& arguments, int expectedPositionals, CommandLine& commandLine)
@@ -108,80 +128,52 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
     juce::File outputFolder;
     int jobs = 0; // not given
 
-    const auto read = readArguments (arguments, positionals, [&] (int& i, juce::Result& result) {
-        const auto argument = arguments[i];
-        juce::String value;
+    const auto read = readArguments (arguments, positionals, [&] (const CommandSyntax::Option& option, const juce::String& value) {
+        const juce::String name (option.name);
 
-        if (readSettingsOption (arguments, i, request.assignments, request.stateFile, result))
-            return true;
+        if (CommandSyntax::takesValue (option) && name != "--set" && name != "--automate" && value.isEmpty())
+            return needs (option);
 
-        if (argument == "--automate")
+        if (readSettingsOption (name, value, request.assignments, request.stateFile))
+            return juce::Result::ok();
+
+        if (name == "--automate")
+            request.automations.add (value);
+        else if (name == "--save-state")
+            request.saveStateFile = fileFrom (value);
+        else if (name == "--block")
         {
-            if (! takeValue (arguments, i, value))
-                result = juce::Result::fail ("--automate needs ID=TIME:VALUE[,TIME:VALUE...]");
-            else
-                request.automations.add (value);
+            if (! isWholeNumber (value, 6) || value.getIntValue() < 1 || value.getIntValue() > maxBlockSize)
+                return needs (option);
+
+            request.blockSize = value.getIntValue();
         }
-        else if (argument == "--save-state")
+        else if (name == "--ogg-quality")
         {
-            if (! takeValue (arguments, i, value) || value.isEmpty())
-                result = needsFileName (argument);
-            else
-                request.saveStateFile = fileFrom (value);
+            if (! isWholeNumber (value, 2) || value.getIntValue() > 10)
+                return needs (option);
+
+            request.oggQuality = value.getIntValue();
         }
-        else if (argument == "--block")
-        {
-            if (! takeValue (arguments, i, value) || ! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 6
-                || value.getIntValue() < 1 || value.getIntValue() > maxBlockSize)
-                result = juce::Result::fail ("--block needs a number of samples from 1 to " + juce::String (maxBlockSize));
-            else
-                request.blockSize = value.getIntValue();
-        }
-        else if (argument == "--ogg-quality")
-        {
-            if (! takeValue (arguments, i, value) || ! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 2
-                || value.getIntValue() > 10)
-                result = juce::Result::fail ("--ogg-quality needs a Vorbis quality from 0 to 10");
-            else
-                request.oggQuality = value.getIntValue();
-        }
-        else if (argument == "--realtime")
-        {
+        else if (name == "--realtime")
             request.realtime = true;
-        }
-        else if (argument == "--no-latency-compensation")
-        {
+        else if (name == "--no-latency-compensation")
             request.compensateLatency = false;
-        }
-        else if (argument == "--report")
-        {
+        else if (name == "--report")
             request.report = true;
-        }
-        else if (argument == "--force")
-        {
+        else if (name == "--force")
             request.force = true;
-        }
-        else if (argument == "--out-dir" && expectedPositionals == 2)
+        else if (name == "--out-dir")
+            outputFolder = fileFrom (value);
+        else if (name == "--jobs")
         {
-            if (! takeValue (arguments, i, value) || value.isEmpty())
-                result = juce::Result::fail ("--out-dir needs a folder name");
-            else
-                outputFolder = fileFrom (value);
-        }
-        else if (argument == "--jobs" && expectedPositionals == 2)
-        {
-            if (! takeValue (arguments, i, value) || ! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 3
-                || value.getIntValue() < 1 || value.getIntValue() > maxJobs)
-                result = juce::Result::fail ("--jobs needs a number of files at a time from 1 to " + juce::String (maxJobs));
-            else
-                jobs = value.getIntValue();
-        }
-        else
-        {
-            return false;
+            if (! isWholeNumber (value, 3) || value.getIntValue() < 1 || value.getIntValue() > maxJobs)
+                return needs (option);
+
+            jobs = value.getIntValue();
         }
 
-        return true;
+        return juce::Result::ok();
     });
 
     if (read.failed())
@@ -210,11 +202,18 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
     if (jobs > 0)
         return juce::Result::fail ("--jobs renders several files into a folder; it needs --out-dir DIR");
 
-    if (positionals.size() != expectedPositionals)
-        return juce::Result::fail (expectedPositionals == 2 ? "render needs an input and an output file: tarvelo-cli render IN OUT"
-                                                            : "demo needs an output file: tarvelo-cli demo OUT");
+    const auto isRender = expectedPositionals == 2;
 
-    if (expectedPositionals == 2)
+    if (positionals.size() > expectedPositionals)
+        return tooManyArguments (arguments[0], juce::StringArray (positionals.begin() + expectedPositionals, positionals.size() - expectedPositionals),
+                                 isRender ? "render takes IN OUT; several inputs go into a folder with --out-dir DIR"
+                                          : "demo takes only OUT");
+
+    if (positionals.size() < expectedPositionals)
+        return juce::Result::fail (isRender ? "render needs an input and an output file: tarvelo-cli render IN OUT"
+                                            : "demo needs an output file: tarvelo-cli demo OUT");
+
+    if (isRender)
         request.input = fileFrom (positionals[0]);
 
     request.output = fileFrom (positionals.strings.getLast());
@@ -226,43 +225,67 @@ juce::Result parseSnapshotOptions (const juce::StringArray& arguments, CommandLi
     juce::StringArray positionals;
     auto& request = commandLine.snapshot;
 
-    const auto read = readArguments (arguments, positionals, [&] (int& i, juce::Result& result) {
-        const auto argument = arguments[i];
-        juce::String value;
+    const auto read = readArguments (arguments, positionals, [&] (const CommandSyntax::Option& option, const juce::String& value) {
+        const juce::String name (option.name);
 
-        if (readSettingsOption (arguments, i, request.assignments, request.stateFile, result))
-            return true;
+        if (name == "--state" && value.isEmpty())
+            return needs (option);
 
-        if (argument == "--zoom")
+        if (readSettingsOption (name, value, request.assignments, request.stateFile))
+            return juce::Result::ok();
+
+        if (name == "--zoom")
         {
-            const auto offered = SnapshotRequest::zoomPercentages();
+            if (! isWholeNumber (value, 3) || ! SnapshotRequest::zoomPercentages().contains (value))
+                return needs (option);
 
-            if (! takeValue (arguments, i, value) || ! value.containsOnly ("0123456789") || ! offered.contains (value))
-                result = juce::Result::fail ("--zoom needs a percentage: "
-                                             + offered.joinIntoString (", ", 0, offered.size() - 1) + " or "
-                                             + offered.strings.getLast());
-            else
-                request.zoomPercent = value.getIntValue();
+            request.zoomPercent = value.getIntValue();
         }
-        else if (argument == "--demo")
-        {
+        else if (name == "--demo")
             request.playDemo = true;
-        }
-        else
-        {
-            return false;
-        }
 
-        return true;
+        return juce::Result::ok();
     });
 
     if (read.failed())
         return read;
 
-    if (positionals.size() != 1)
+    if (positionals.size() > 1)
+        return tooManyArguments ("snapshot", juce::StringArray (positionals.begin() + 1, positionals.size() - 1), "snapshot takes only OUT.png");
+
+    if (positionals.isEmpty())
         return juce::Result::fail ("snapshot needs an output file: tarvelo-cli snapshot OUT.png");
 
     request.output = fileFrom (positionals[0]);
+    return juce::Result::ok();
+}
+
+juce::Result parseParams (const juce::StringArray& arguments, CommandLine& commandLine)
+{
+    juce::StringArray positionals;
+    const auto read = readArguments (arguments, positionals, [&] (const CommandSyntax::Option&, const juce::String&) {
+        commandLine.json = true;
+        return juce::Result::ok();
+    });
+
+    if (read.failed())
+        return read;
+
+    if (! positionals.isEmpty())
+        return tooManyArguments ("params", positionals, "params takes only --json");
+
+    return juce::Result::ok();
+}
+
+// help [COMMAND], --help [COMMAND] and completion bash take words, not options.
+juce::Result parseWords (const juce::StringArray& arguments, int maxWords, juce::StringArray& words)
+{
+    words = juce::StringArray (arguments.begin() + 1, arguments.size() - 1);
+
+    if (words.size() > maxWords)
+        return tooManyArguments (arguments[0], juce::StringArray (words.begin() + maxWords, words.size() - maxWords),
+                                 maxWords == 0 ? arguments[0] + " takes nothing more" : arguments[0] + " takes one word");
+
     return juce::Result::ok();
 }
 } // namespace
@@ -270,30 +293,64 @@ juce::Result parseSnapshotOptions (const juce::StringArray& arguments, CommandLi
 juce::Result CommandLine::parse (const juce::StringArray& arguments, CommandLine& result)
 {
     result = {};
-    const auto command = arguments[0];
 
-    if (arguments.isEmpty() || command == "help" || command == "--help" || command == "-h")
+    if (arguments.isEmpty())
+    {
+        result.helpIsAnError = true;
         return juce::Result::ok();
+    }
+
+    const auto command = arguments[0];
+    juce::StringArray words;
+
+    if (command == "help" || isHelp (command))
+    {
+        if (auto read = parseWords (arguments, 1, words); read.failed())
+            return read;
+
+        if (! words.isEmpty() && CommandSyntax::findCommand (words[0]) == nullptr)
+            return juce::Result::fail ("unknown command \"" + words[0] + "\" (see tarvelo-cli help)");
+
+        result.helpCommand = words[0];
+        return juce::Result::ok();
+    }
 
     if (command == "--version")
     {
         result.command = Command::version;
+        return parseWords (arguments, 0, words);
+    }
+
+    if (CommandSyntax::findCommand (command) == nullptr)
+        return juce::Result::fail ("unknown command \"" + command + "\" (see tarvelo-cli help)");
+
+    // "COMMAND --help" prints that command's usage, whatever else is there.
+    for (int i = 1; i < arguments.size() && arguments[i] != "--"; ++i)
+    {
+        if (isHelp (arguments[i]))
+        {
+            result.helpCommand = command;
+            return juce::Result::ok();
+        }
+    }
+
+    if (command == "completion")
+    {
+        result.command = Command::completion;
+
+        if (auto read = parseWords (arguments, 1, words); read.failed())
+            return read;
+
+        if (words.size() != 1 || words[0] != "bash")
+            return juce::Result::fail ("completion needs the shell's name: tarvelo-cli completion bash");
+
         return juce::Result::ok();
     }
 
     if (command == "params")
     {
         result.command = Command::params;
-
-        for (int i = 1; i < arguments.size(); ++i)
-        {
-            if (arguments[i] != "--json")
-                return juce::Result::fail ("params takes only --json, not " + arguments[i]);
-
-            result.json = true;
-        }
-
-        return juce::Result::ok();
+        return parseParams (arguments, result);
     }
 
     if (command == "render" || command == "demo")
@@ -303,13 +360,29 @@ juce::Result CommandLine::parse (const juce::StringArray& arguments, CommandLine
         return parseRenderOptions (arguments, command == "render" ? 2 : 1, result);
     }
 
-    if (command == "snapshot")
-    {
-        result.command = Command::snapshot;
-        return parseSnapshotOptions (arguments, result);
-    }
+    result.command = Command::snapshot;
+    return parseSnapshotOptions (arguments, result);
+}
 
-    return juce::Result::fail ("unknown command \"" + command + "\" (see tarvelo-cli --help)");
+juce::Result CommandLine::checkParameters (juce::AudioProcessor& processor) const
+{
+    const auto& assignments = command == Command::snapshot      ? snapshot.assignments
+                              : command == Command::renderBatch ? batch.settings.assignments
+                                                                : request.assignments;
+    const auto& automations = command == Command::renderBatch ? batch.settings.automations : request.automations;
+
+    for (const auto& assignment : assignments)
+        if (auto applied = ParameterAssignment::apply (processor, assignment); applied.failed())
+            return applied;
+
+    ParameterAutomation automation;
+
+    if (command != Command::snapshot)
+        for (const auto& lane : automations)
+            if (auto added = automation.add (processor, lane); added.failed())
+                return added;
+
+    return juce::Result::ok();
 }
 
 juce::Result CommandLine::readProgramArguments (int argc, const char* const* argv, juce::StringArray& arguments)
@@ -330,40 +403,10 @@ juce::Result CommandLine::readProgramArguments (int argc, const char* const* arg
     return juce::Result::ok();
 }
 
-juce::String CommandLine::usage()
+juce::String CommandLine::usage() const
 {
-    return "Usage:\n"
-           "  tarvelo-cli render IN OUT [options]   render an audio file through Tarvelo\n"
-           "  tarvelo-cli render IN... --out-dir DIR [--jobs N] [options]\n"
-           "                                        render several files into DIR, each under\n"
-           "                                        its own name, N at a time (default: one\n"
-           "                                        per processor core)\n"
-           "  tarvelo-cli demo OUT [options]        render the built-in demo signal\n"
-           "  tarvelo-cli params [--json]           list the parameters\n"
-           "  tarvelo-cli snapshot OUT.png [options] picture the editor as a PNG\n"
-           "\n"
-           "IN may be WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo. OUT's extension picks\n"
-           "its format (.wav, .aiff, .flac, .ogg); the sample format follows the input's.\n"
-           "\n"
-           "Options:\n"
-           "  --set ID=VALUE             set a parameter: a number, a choice (\"Hard Clip\",\n"
-           "                             \"x16\" or its index) or a switch (on/off); repeatable\n"
-           "  --state FILE               start from a state saved by the plug-in\n"
-           "  --save-state FILE          save the state the render used\n"
-           "  --automate ID=T:V[,T:V...] move a parameter during the render: values as --set\n"
-           "                             takes them at times T in seconds; a number moves in\n"
-           "                             a line between points, a choice or switch steps;\n"
-           "                             repeatable, one per parameter\n"
-           "  --realtime                 render with the real-time oversampling choice\n"
-           "  --block N                  samples per block (default 512)\n"
-           "  --no-latency-compensation  keep the processor's delay in the output\n"
-           "  --report                   print levels and settings as JSON\n"
-           "  --force                    replace an output file that is read-only\n"
-           "  --ogg-quality Q            Vorbis quality of an .ogg output, 0 to 10 (default 8,\n"
-           "                             about 256 kbit/s for stereo at 44.1 kHz)\n"
-           "  --                         what follows is a file name, even if it starts with -\n"
-           "\n"
-           "Snapshot options (besides --set and --state):\n"
-           "  --zoom PCT                 75, 100, 125, 150 or 200 (default: the state's zoom, else 100)\n"
-           "  --demo                     play the demo signal through it first, so the displays show it\n";
+    if (const auto* topic = CommandSyntax::findCommand (helpCommand))
+        return CommandSyntax::usage (*topic);
+
+    return CommandSyntax::usage();
 }

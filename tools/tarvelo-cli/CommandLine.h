@@ -4,6 +4,8 @@
 #include "tarvelo-cli/RenderRequest.h"
 #include "tarvelo-cli/SnapshotRequest.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 // The command and its options, read from the program's arguments.
 class CommandLine
 {
@@ -16,7 +18,8 @@ public:
         render,
         renderBatch, // render IN... --out-dir DIR
         demo,
-        snapshot
+        snapshot,
+        completion // completion bash
     };
 
     // Reads the arguments after the program name. Relative paths are taken from
@@ -28,9 +31,17 @@ public:
     // it is refused.
     static juce::Result readProgramArguments (int argc, const char* const* argv, juce::StringArray& arguments);
 
-    static juce::String usage();
+    // The parameters and values --set and --automate name, tried on a
+    // processor: a mistake there is one in the command line, found before any
+    // file is touched.
+    juce::Result checkParameters (juce::AudioProcessor& processor) const;
+
+    // The help this command line asks for: helpCommand's, or the whole.
+    juce::String usage() const;
 
     Command command = Command::help;
+    juce::String helpCommand;   // help COMMAND, COMMAND --help
+    bool helpIsAnError = false; // no arguments at all
     bool json = false;
     RenderRequest request;
     BatchRequest batch;

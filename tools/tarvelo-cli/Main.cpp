@@ -2,6 +2,8 @@
 #include "shared/BuildInfo.h"
 #include "tarvelo-cli/BatchRenderJob.h"
 #include "tarvelo-cli/CommandLine.h"
+#include "tarvelo-cli/CommandSyntax.h"
+#include "tarvelo-cli/ParameterAssignment.h"
 #include "tarvelo-cli/ParameterCatalogue.h"
 #include "tarvelo-cli/ProgressBar.h"
 #include "tarvelo-cli/RenderJob.h"
@@ -134,11 +136,34 @@ int main (int argc, char* argv[])
     if (auto parsed = CommandLine::parse (arguments, commandLine); parsed.failed())
         return fail (parsed, 2);
 
+    if (commandLine.command == CommandLine::Command::help)
+    {
+        printLine (commandLine.helpIsAnError ? stderr : stdout, commandLine.usage());
+        return commandLine.helpIsAnError ? 2 : 0;
+    }
+
+    // Every mistake in the command line exits 2, before any file is touched;
+    // a failure of the work itself exits 1.
+    if (commandLine.command != CommandLine::Command::version && commandLine.command != CommandLine::Command::params
+        && commandLine.command != CommandLine::Command::completion)
+    {
+        TarveloAudioProcessor scratch;
+
+        if (auto checked = commandLine.checkParameters (scratch); checked.failed())
+            return fail (checked, 2);
+    }
+
     switch (commandLine.command)
     {
         case CommandLine::Command::help:
-            printLine (arguments.isEmpty() ? stderr : stdout, CommandLine::usage());
-            return arguments.isEmpty() ? 2 : 0;
+            break;
+
+        case CommandLine::Command::completion:
+        {
+            TarveloAudioProcessor processor;
+            std::fprintf (stdout, "%s", CommandSyntax::bashCompletion (ParameterAssignment::identifiers (processor)).toRawUTF8());
+            return 0;
+        }
 
         case CommandLine::Command::version:
             printLine (stdout, BuildInfo::versionLine ("tarvelo-cli"));

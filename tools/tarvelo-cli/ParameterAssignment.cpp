@@ -106,9 +106,42 @@ juce::RangedAudioParameter* find (juce::AudioProcessor& processor, const juce::S
     return nullptr;
 }
 
+juce::Result lookUp (juce::AudioProcessor& processor, const juce::String& words, juce::RangedAudioParameter*& parameter)
+{
+    parameter = find (processor, words);
+
+    if (parameter != nullptr)
+        return juce::Result::ok();
+
+    juce::Array<juce::RangedAudioParameter*> matches;
+
+    for (auto* candidate : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (candidate))
+            if (ranged->getParameterID().equalsIgnoreCase (words) || ranged->getName (64).equalsIgnoreCase (words))
+                matches.add (ranged);
+
+    if (matches.size() == 1)
+    {
+        parameter = matches.getFirst();
+        return juce::Result::ok();
+    }
+
+    if (matches.isEmpty())
+        return juce::Result::fail (unknownParameter (processor, words));
+
+    juce::StringArray candidates;
+
+    for (auto* match : matches)
+        candidates.add (match->getParameterID() + " (" + quoted (match->getName (64)) + ")");
+
+    return juce::Result::fail ("parameter " + quoted (words) + " is ambiguous: it names " + candidates.joinIntoString (" and ")
+                               + "; give the id");
+}
+
 juce::String unknownParameter (juce::AudioProcessor& processor, const juce::String& identifier)
 {
-    return "unknown parameter " + quoted (identifier) + "; the parameters are " + identifiers (processor).joinIntoString (", ");
+    return "unknown parameter " + quoted (identifier) + "; the parameters (by id, or by name as params prints it) are "
+           + identifiers (processor).joinIntoString (", ");
 }
 
 juce::String describeAcceptedValues (const juce::RangedAudioParameter& parameter)
@@ -139,10 +172,10 @@ juce::Result apply (juce::AudioProcessor& processor, const juce::String& assignm
 
     const auto identifier = assignment.substring (0, equals).trim();
     const auto value = assignment.substring (equals + 1);
-    auto* parameter = find (processor, identifier);
+    juce::RangedAudioParameter* parameter = nullptr;
 
-    if (parameter == nullptr)
-        return juce::Result::fail (unknownParameter (processor, identifier));
+    if (auto found = lookUp (processor, identifier, parameter); found.failed())
+        return found;
 
     auto normalised = 0.0f;
 

@@ -21,6 +21,11 @@ juce::String unknownParameter (juce::AudioProcessor& processor, const juce::Stri
 // The processor's parameter with this identifier, or nullptr.
 juce::RangedAudioParameter* find (juce::AudioProcessor& processor, const juce::String& identifier);
 
+// The parameter a user names: by its identifier or its name as "params"
+// prints it, in any case. Fails naming the parameters when none matches, and
+// the candidates when the words name more than one.
+juce::Result lookUp (juce::AudioProcessor& processor, const juce::String& words, juce::RangedAudioParameter*& parameter);
+
 // "-24.00 to 24.00 dB", "\"x1\", \"x2\" ... or an index 0 to 6", "on or off".
 juce::String describeAcceptedValues (const juce::RangedAudioParameter& parameter);
 } // namespace ParameterAssignment

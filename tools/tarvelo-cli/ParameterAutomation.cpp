@@ -33,10 +33,10 @@ juce::Result ParameterAutomation::add (juce::AudioProcessor& processor, const ju
         return juce::Result::fail ("--automate takes ID=TIME:VALUE[,TIME:VALUE...], not \"" + text + "\"");
 
     const auto identifier = text.substring (0, equals).trim();
-    auto* parameter = ParameterAssignment::find (processor, identifier);
+    juce::RangedAudioParameter* parameter = nullptr;
 
-    if (parameter == nullptr)
-        return fail (text, ParameterAssignment::unknownParameter (processor, identifier));
+    if (auto found = ParameterAssignment::lookUp (processor, identifier, parameter); found.failed())
+        return fail (text, found.getErrorMessage());
 
     if (std::any_of (lanes.begin(), lanes.end(), [parameter] (const Lane& lane) { return lane.parameter == parameter; }))
         return fail (text, identifier + " is automated twice; give all its points in one --automate");

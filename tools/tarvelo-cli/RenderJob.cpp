@@ -9,6 +9,7 @@
 #include "tarvelo-cli/ParameterAutomation.h"
 #include "tarvelo-cli/ProcessorSettings.h"
 #include "tarvelo-cli/Renderer.h"
+#include "tarvelo-cli/VorbisBitRate.h"
 
 #include <optional>
 
@@ -159,6 +160,10 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     report.outputFormat = output.getFormatName();
     report.outputBitsPerSample = static_cast<int> (output.getWriter().getBitsPerSample());
     report.outputIsFloatingPoint = output.getWriter().isFloatingPoint();
+
+    if (output.getFormatName() == "Ogg-Vorbis")
+        report.outputNominalBitRate = VorbisBitRate::nominalBitsPerSecond (request.oggQuality, static_cast<int> (reader->numChannels),
+                                                                           reader->sampleRate);
     report.inputClaimedLengthSamples = request.useDemoSignal ? -1 : input.claimedLength;
     report.warnings.addArray (input.warnings);
     report.addWarnings();

@@ -6,18 +6,19 @@
 
 namespace
 {
+// A figure that rounds to zero from below would print as -0.0.
+double rounded (double value, double unit)
+{
+    return std::round (value / unit) * unit + 0.0;
+}
+
 // Digital silence has no level in dB; JSON has no infinity, so it is null.
 juce::var decibels (double linear)
 {
     if (! (linear > 0.0))
         return {};
 
-    return std::round (2000.0 * std::log10 (linear)) / 100.0;
-}
-
-double rounded (double value, double unit)
-{
-    return std::round (value / unit) * unit;
+    return std::round (2000.0 * std::log10 (linear)) / 100.0 + 0.0;
 }
 
 // A figure that can be undefined is null then.
@@ -58,7 +59,10 @@ void RenderReport::addWarnings()
         warnings.add ("loudness is not measured at " + juce::String (std::llround (sampleRate)) + " Hz: its K-weighting needs "
                       + juce::String (std::llround (LoudnessMeter::lowestSampleRate)) + " Hz or more, so the loudness figures are null");
 
-    if (outputSamplesAboveFullScale > 0 && ! outputIsFloatingPoint)
+    if (outputSamplesAboveFullScale > 0 && outputNominalBitRate > 0)
+        warnings.add (juce::String (outputSamplesAboveFullScale)
+                      + " samples above 0 dBFS went into the Ogg Vorbis output; a player that decodes it to integer samples clips them");
+    else if (outputSamplesAboveFullScale > 0 && ! outputIsFloatingPoint)
         warnings.add (juce::String (outputSamplesAboveFullScale) + " samples above 0 dBFS were clipped by the "
                       + juce::String (outputBitsPerSample) + "-bit output");
 }
@@ -78,18 +82,28 @@ juce::var RenderReport::toVar() const
                                  { "loudnessRangeLu", roundedOrNull (inputLoudnessRangeLu, 0.01) },
                                  { "nonFiniteSamples", inputNonFiniteSamples } });
 
-    const auto output = object ({ { "file", outputPath },
-                                  { "format", outputFormat },
-                                  { "bitsPerSample", outputBitsPerSample },
-                                  { "floatingPoint", outputIsFloatingPoint },
-                                  { "lengthSamples", outputLengthSamples },
-                                  { "peakDbfs", decibels (outputPeak) },
-                                  { "rmsDbfs", decibels (outputRms) },
-                                  { "truePeakDbtp", decibels (outputTruePeak) },
-                                  { "integratedLufs", roundedOrNull (outputIntegratedLufs, 0.01) },
-                                  { "loudnessRangeLu", roundedOrNull (outputLoudnessRangeLu, 0.01) },
-                                  { "samplesAboveFullScale", outputSamplesAboveFullScale },
-                                  { "nonFiniteSamples", outputNonFiniteSamples } });
+    // A lossy format has no sample format, only the rate it aims at.
+    const auto output = object ({ { "file", outputPath }, { "format", outputFormat } });
+
+    if (outputNominalBitRate > 0)
+    {
+        output.getDynamicObject()->setProperty ("nominalBitRateKbps", juce::roundToInt (outputNominalBitRate / 1000.0));
+    }
+    else
+    {
+        output.getDynamicObject()->setProperty ("bitsPerSample", outputBitsPerSample);
+        output.getDynamicObject()->setProperty ("floatingPoint", outputIsFloatingPoint);
+    }
+
+    for (const auto& [name, value] : { std::pair<const char*, juce::var> { "lengthSamples", outputLengthSamples },
+                                       { "peakDbfs", decibels (outputPeak) },
+                                       { "rmsDbfs", decibels (outputRms) },
+                                       { "truePeakDbtp", decibels (outputTruePeak) },
+                                       { "integratedLufs", roundedOrNull (outputIntegratedLufs, 0.01) },
+                                       { "loudnessRangeLu", roundedOrNull (outputLoudnessRangeLu, 0.01) },
+                                       { "samplesAboveFullScale", outputSamplesAboveFullScale },
+                                       { "nonFiniteSamples", outputNonFiniteSamples } })
+        output.getDynamicObject()->setProperty (name, value);
 
     const auto clipStage = object ({ { "maxPeakReductionDb", rounded (maxPeakReductionDb, 0.01) },
                                      { "maxRmsReductionDb", rounded (maxRmsReductionDb, 0.01) } });

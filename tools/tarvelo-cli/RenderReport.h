@@ -14,6 +14,7 @@ struct RenderReport
     juce::String outputFormat;
     int outputBitsPerSample = 0;
     bool outputIsFloatingPoint = false;
+    int outputNominalBitRate = 0; // Ogg Vorbis: the bits per second the encoder aims at; 0 for PCM formats
 
     double sampleRate = 0.0;
     int numChannels = 0;

@@ -23,11 +23,14 @@ public:
     // Room for numChannels channels and any oversampling choice. Blocks of
     // up to maximumBlockSize base-rate samples, at most longestSlice, go
     // through whole; longer ones in slices. The slices bound the
-    // oversampler's buffers whatever block size the host asks for (65536
-    // samples at x64 would take 160 MB), and the output does not depend on
-    // where a block is cut. Allocates, and forgets what went in before.
+    // oversampler's buffers whatever block size the host asks for: they are
+    // made for every factor up to x64 (so that a change of factor allocates
+    // nothing), about 5 KiB per slice sample for a stereo pair and its dry
+    // copy, so 2.5 MiB at 512 samples where 4096 took 17 MiB and 65536 would
+    // take 320 MiB. The output does not depend on where a block is cut, and a
+    // slice costs what a default 512-sample block costs. Allocates; forgets.
     void prepare (int maximumBlockSize, int numChannels);
-    static constexpr int longestSlice = 4096;
+    static constexpr int longestSlice = 512;
 
     // New filters for choice, with no memory, and no added delay, in the room
     // prepare made. Allocates nothing. What went in before stays remembered

@@ -34,6 +34,13 @@ TEST (CliParameterAssignment, TakesValuesInTheParametersOwnTermsAndSnapsThem)
         { "silenceBypass=FALSE", ParamID::silenceBypass, 0.0f },
         { "assistant=1", ParamID::assistant, 1.0f },
         { "waveHalf=true", ParamID::waveHalf, 1.0f },
+        // By the name "params" prints, or the id in another case.
+        { "Clip=-2", ParamID::clipLevel, -2.0f },
+        { "gain (out)=-1.5", ParamID::outputGain, -1.5f },
+        { "InputGain=3", ParamID::inputGain, 3.0f },
+        { "CLIPLEVEL=-1", ParamID::clipLevel, -1.0f },
+        { "Oversampling (Render)=x16", ParamID::oversamplingOffline, 4.0f },
+        { " Soft-Clip Saturator =50", ParamID::saturator, 50.0f },
     };
 
     for (const auto& c : cases)
@@ -55,8 +62,8 @@ struct BadAssignment
 TEST (CliParameterAssignment, RefusesWhatTheParameterCannotTakeAndSaysWhatItCan)
 {
     const BadAssignment cases[] {
-        { "loudness=3", "unknown parameter \"loudness\"; the parameters are inputGain, clipLevel, mode," },
-        { "InputGain=3", "unknown parameter \"InputGain\"" },
+        { "loudness=3", "unknown parameter \"loudness\"; the parameters (by id, or by name as params prints it) are inputGain, clipLevel, mode," },
+        { "Gain=3", "unknown parameter \"Gain\"" },
         { "inputGain=24.5", "inputGain 24.5 is outside its range -24.00 to 24.00 dB" },
         { "clipLevel=0.01", "outside its range -30.00 to 0.00 dB" },
         { "saturator=-0.1", "outside its range 0.0 to 100.0 %" },
@@ -83,6 +90,53 @@ TEST (CliParameterAssignment, RefusesWhatTheParameterCannotTakeAndSaysWhatItCan)
         EXPECT_TRUE (result.getErrorMessage().contains (c.messagePart)) << c.text << " gave: " << result.getErrorMessage();
         EXPECT_EQ (processor.getValueTreeState().copyState().toXmlString(), before) << c.text << " changed a parameter";
     }
+}
+
+// Two parameters, one's name being the other's id in another case.
+class CollidingNames final : public juce::AudioProcessor
+{
+public:
+    CollidingNames()
+    {
+        addParameter (new juce::AudioParameterFloat (juce::ParameterID { "drive", 1 }, "Level", 0.0f, 1.0f, 0.5f));
+        addParameter (new juce::AudioParameterFloat (juce::ParameterID { "level", 1 }, "Output", 0.0f, 1.0f, 0.5f));
+    }
+
+    const juce::String getName() const override { return "CollidingNames"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+// The exact id always wins; words that name two parameters in other ways are
+// refused, naming both.
+TEST (CliParameterAssignment, NamesThatFitTwoParametersAreRefused)
+{
+    CollidingNames processor;
+    juce::RangedAudioParameter* parameter = nullptr;
+
+    ASSERT_TRUE (ParameterAssignment::lookUp (processor, "level", parameter).wasOk());
+    EXPECT_EQ (parameter->getParameterID(), "level");
+
+    const auto ambiguous = ParameterAssignment::lookUp (processor, "LEVEL", parameter);
+    EXPECT_EQ (ambiguous.getErrorMessage(),
+               "parameter \"LEVEL\" is ambiguous: it names drive (\"Level\") and level (\"Output\"); give the id");
+
+    ParameterAutomation automation;
+    EXPECT_TRUE (automation.add (processor, "Level=0:0.1").getErrorMessage().contains ("is ambiguous"));
 }
 
 TEST (CliParameterCatalogue, ListsEveryParameterAsDeclared)
@@ -203,7 +257,7 @@ TEST (CliCommandLine, RefusesMalformedCommands)
 {
     const std::vector<std::pair<juce::StringArray, const char*>> cases {
         { { "render", "in.wav" }, "needs an input and an output" },
-        { { "render", "a.wav", "b.wav", "c.wav" }, "needs an input and an output" },
+        { { "render", "a.wav", "b.wav", "c.wav" }, "too many arguments for render: \"c.wav\"" },
         { { "demo" }, "demo needs an output file" },
         { { "render", "a.wav", "b.wav", "--block", "0" }, "--block needs a number of samples from 1 to 65536" },
         { { "render", "a.wav", "b.wav", "--block", "1e3" }, "--block needs" },
@@ -213,10 +267,11 @@ TEST (CliCommandLine, RefusesMalformedCommands)
         { { "render", "a.wav", "b.wav", "--loud" }, "unknown option --loud" },
         { { "render", "a.wav", "b.wav", "--ogg-quality", "11" }, "--ogg-quality needs a Vorbis quality from 0 to 10" },
         { { "render", "a.wav", "b.wav", "--ogg-quality", "-1" }, "--ogg-quality needs" },
-        { { "render", "a.wav", "--", "b.wav", "--report" }, "needs an input and an output" },
-        { { "params", "--yaml" }, "params takes only --json" },
+        { { "render", "a.wav", "--", "b.wav", "--report" }, "too many arguments for render: \"--report\"" },
+        { { "params", "--yaml" }, "unknown option --yaml for params" },
+        { { "params", "all" }, "too many arguments for params: \"all\"" },
         { { "snapshot" }, "snapshot needs an output file" },
-        { { "snapshot", "a.png", "b.png" }, "snapshot needs an output file" },
+        { { "snapshot", "a.png", "b.png" }, "too many arguments for snapshot: \"b.png\"" },
         { { "snapshot", "a.png", "--zoom" }, "--zoom needs a percentage" },
         { { "snapshot", "a.png", "--zoom", "150%" }, "--zoom needs a percentage" },
         { { "snapshot", "a.png", "--zoom", "0150" }, "--zoom needs a percentage" },

@@ -102,11 +102,119 @@ TEST_F (CliProgram, EveryErrorExitsNonZeroWithOneLineAndLeavesNoOutput)
     }
 }
 
+struct ConventionCase
+{
+    juce::StringArray arguments; // "@name" stands for that file in the test's folder
+    int exitCode;
+    const char* messagePart; // on stdout when the exit code is 0, else the one line on stderr
+};
+
+// The command line's conventions, form by form: help and --help for every
+// command, --name=value, parameters by id or name, 2 for every mistake in the
+// command line and 1 for a failure of the work.
+TEST_F (CliProgram, FollowsTheCommandLineConventions)
+{
+    const ConventionCase cases[] {
+        { { "help" }, 0, "tarvelo-cli render IN OUT [options]" },
+        { { "--help" }, 0, "Exit status: 0 when done" },
+        { { "-h" }, 0, "tarvelo-cli snapshot OUT.png" },
+        { { "help", "render" }, 0, "--out-dir DIR" },
+        { { "render", "--help" }, 0, "tarvelo-cli render IN... --out-dir DIR [--jobs N] [options]" },
+        { { "render", "@in.wav", "@out.wav", "--fast", "-h" }, 0, "Render audio files through Tarvelo." },
+        { { "demo", "--help" }, 0, "tarvelo-cli demo OUT [options]" },
+        { { "snapshot", "--help" }, 0, "--zoom PCT" },
+        { { "params", "--help" }, 0, "--json" },
+        { { "help", "completion" }, 0, "tarvelo-cli completion bash" },
+        { { "--version" }, 0, "tarvelo-cli " },
+        { { "completion", "bash" }, 0, "complete -F _tarvelo_cli tarvelo-cli" },
+        { { "render", "@in.wav", "@out.wav", "--block=64", "--ogg-quality=3" }, 0, "" },
+        { { "render", "@in.wav", "@out.wav", "--set=clipLevel=-2", "--set", "Clip=-2", "--set", "gain (out)=-1" }, 0, "" },
+        { { "render", "@in.wav", "@out.wav", "--automate=ceiling level=0:0,0.01:-1" }, 0, "" },
+        { { "render", "@in.wav", "--out-dir=@batch", "--jobs=1" }, 0, "" },
+        { {}, 2, "Usage:" },
+        { { "mix" }, 2, "tarvelo-cli: unknown command \"mix\" (see tarvelo-cli help)" },
+        { { "help", "mix" }, 2, "unknown command \"mix\"" },
+        { { "help", "render", "demo" }, 2, "too many arguments for help: \"demo\"" },
+        { { "--version", "now" }, 2, "too many arguments for --version: \"now\"" },
+        { { "render", "@in.wav", "@out.wav", "@more.wav" }, 2, "too many arguments for render: \"" },
+        { { "render", "@in.wav" }, 2, "render needs an input and an output file" },
+        { { "params", "all" }, 2, "too many arguments for params: \"all\"" },
+        { { "completion", "zsh" }, 2, "completion needs the shell's name" },
+        { { "render", "@in.wav", "@out.wav", "--fast" }, 2, "unknown option --fast for render (see tarvelo-cli help render)" },
+        { { "render", "@in.wav", "@out.wav", "--report=yes" }, 2, "--report takes no value, not \"yes\"" },
+        { { "render", "@in.wav", "@out.wav", "--block=" }, 2, "--block needs a number of samples from 1 to 65536" },
+        { { "render", "@in.wav", "@out.wav", "--set" }, 2, "--set needs ID=VALUE" },
+        { { "render", "@in.wav", "@out.wav", "--set", "x" }, 2, "--set takes ID=VALUE, not \"x\"" },
+        { { "render", "@in.wav", "@out.wav", "--set", "loudness=3" }, 2, "unknown parameter \"loudness\"" },
+        { { "render", "@in.wav", "@out.wav", "--set", "clip=3" }, 2, "clipLevel 3 is outside its range" },
+        { { "render", "@in.wav", "@out.wav", "--automate", "clip=0:0,0:-1" }, 2, "the times must increase" },
+        { { "render", "@in.wav", "--out-dir", "@batch", "--set", "mode=Soft" }, 2, "mode takes one of" },
+        { { "snapshot", "@out.png", "--set", "clipLevel" }, 2, "--set takes ID=VALUE" },
+        { { "snapshot", "@a.png", "@b.png" }, 2, "too many arguments for snapshot: \"" },
+        { { "render", "@missing.wav", "@out.wav" }, 1, "input file not found" },
+        { { "render", "@notes.txt", "@out.wav" }, 1, "notes.txt" },
+        { { "render", "@in.wav", "@out.wav", "--state", "@junk.state" }, 1, "is not a saved Tarvelo state" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray arguments;
+
+        for (const auto& argument : c.arguments)
+            arguments.add (argument.contains ("@") ? argument.upToFirstOccurrenceOf ("@", false, false)
+                                                         + path (argument.fromFirstOccurrenceOf ("@", false, false))
+                                                   : argument);
+
+        const auto what = "tarvelo-cli " + c.arguments.joinIntoString (" ");
+        const auto run = runProgram (arguments, c.exitCode == 0 ? juce::ChildProcess::wantStdOut : juce::ChildProcess::wantStdErr);
+
+        EXPECT_EQ (run.exitCode, c.exitCode) << what << ": " << run.output;
+        EXPECT_TRUE (run.output.contains (c.messagePart)) << what << ": " << run.output;
+
+        if (c.exitCode != 0 && ! c.arguments.isEmpty())
+        {
+            EXPECT_TRUE (run.output.startsWith ("tarvelo-cli: ")) << what << ": " << run.output;
+            EXPECT_FALSE (run.output.trimEnd().containsAnyOf ("\r\n")) << what << ": more than one line: " << run.output;
+        }
+    }
+}
+
+// The bash completion offers the commands, each command's options from the
+// table the help is printed from, and the parameters after --set.
+TEST_F (CliProgram, BashCompletionOffersWhatTheHelpLists)
+{
+    const auto script = folder.file ("completion.bash");
+    ASSERT_TRUE (script.replaceWithText (runProgram ({ "completion", "bash" }, juce::ChildProcess::wantStdOut).output, false, false, "\n"));
+
+    const auto complete = [&] (const juce::String& line) {
+        juce::ChildProcess bash;
+        const auto words = "COMP_WORDS=(" + line + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tarvelo_cli; echo \"${COMPREPLY[*]}\"";
+        EXPECT_TRUE (bash.start (juce::StringArray { "bash", "-c", "source \"$1\" && " + words, "bash", script.getFullPathName() },
+                                 juce::ChildProcess::wantStdOut)); // without compopt's complaint outside a completion
+        return bash.readAllProcessOutput().trim();
+    };
+
+    EXPECT_EQ (complete ("tarvelo-cli re"), "render");
+    EXPECT_EQ (complete ("tarvelo-cli snapshot --z"), "--zoom");
+    EXPECT_EQ (complete ("tarvelo-cli snapshot out.png --zoom 1"), "100 125 150");
+    EXPECT_EQ (complete ("tarvelo-cli render a.wav --ogg"), "--ogg-quality");
+    EXPECT_EQ (complete ("tarvelo-cli render a.wav --set clip"), "clipLevel=");
+    EXPECT_EQ (complete ("tarvelo-cli help sn"), "snapshot");
+
+    const auto renderOptions = complete ("tarvelo-cli render a.wav -");
+    const auto help = runProgram ({ "help", "render" }, juce::ChildProcess::wantStdOut).output;
+
+    for (const auto& option : juce::StringArray::fromTokens (renderOptions, " ", {}))
+        EXPECT_TRUE (help.contains ("  " + option)) << option << " is completed but not in the help";
+
+    EXPECT_TRUE (renderOptions.contains ("--out-dir"));
+    EXPECT_FALSE (renderOptions.contains ("--zoom"));
+}
+
 TEST_F (CliProgram, AFailedRenderLeavesAnExistingOutputUntouched)
 {
     folder.file ("out.wav").replaceWithText ("the previous render");
-    const auto run = runProgram ({ "render", path ("in.wav"), path ("out.wav"), "--set", "outputGain=25" },
-                                 juce::ChildProcess::wantStdErr);
+    const auto run = runProgram ({ "render", path ("garbage.wav"), path ("out.wav") }, juce::ChildProcess::wantStdErr);
 
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_EQ (folder.file ("out.wav").loadFileAsString(), "the previous render");

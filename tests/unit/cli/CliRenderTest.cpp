@@ -683,18 +683,45 @@ TEST_F (CliRender, CompressedStreamsRenderWhatTheyHoldAndSayWhatWasWrong)
 }
 
 // Ogg Vorbis is written at quality 8 unless asked otherwise; the encoder's
-// lowest quality, which it used to get, is a quarter of the size.
+// lowest quality, which it used to get, is a quarter of the size. The report
+// gives the bit rate the encoder aims at (what the file's header says), not a
+// sample format a lossy file does not have.
 TEST_F (CliRender, OggVorbisIsWrittenAtTheQualityAsked)
 {
     const auto inputPath = inputFile ("in.wav", noise (2, 48000, 0.5f));
-    render (request (inputPath, "default.ogg"));
+    const auto atDefault = juce::JSON::parse (render (request (inputPath, "default.ogg")).toJson());
     auto lowest = request (inputPath, "lowest.ogg");
     lowest.oggQuality = 0;
-    render (lowest);
+    const auto atLowest = juce::JSON::parse (render (lowest).toJson());
 
     const auto defaultSize = folder.file ("default.ogg").getSize();
     EXPECT_GT (defaultSize, 3 * folder.file ("lowest.ogg").getSize());
     EXPECT_EQ (read (folder.file ("default.ogg")).samples.getNumSamples(), 48000);
+
+    // libvorbis aims at 256 and 64 kbit/s for stereo at 44.1 kHz, a little
+    // more at 48 kHz.
+    EXPECT_NEAR (static_cast<int> (atDefault["output"]["nominalBitRateKbps"]), 256, 30);
+    EXPECT_NEAR (static_cast<int> (atLowest["output"]["nominalBitRateKbps"]), 64, 10);
+
+    for (const auto* field : { "bitsPerSample", "floatingPoint" })
+        EXPECT_FALSE (atDefault["output"].hasProperty (field)) << field;
+}
+
+// Figures that round to zero from below print as 0, never as -0.0.
+TEST (CliReport, PrintsNoNegativeZero)
+{
+    RenderReport report;
+    report.inputPeak = 0.99999f;
+    report.outputPeak = 0.99999f;
+    report.outputTruePeak = 0.99999;
+    report.maxPeakReductionDb = -0.001f;
+    report.assistantOn = true;
+    report.recommendedOutputGainDb = -0.004f;
+    report.outputIntegratedLufs = -0.001;
+
+    EXPECT_FALSE (report.toJson().contains ("-0.0")) << report.toJson();
+    EXPECT_FALSE (report.toJson().contains ("-0,")) << report.toJson();
+    EXPECT_FALSE (report.toJson().contains ("-0\n")) << report.toJson();
 }
 
 // The framework writes 32-bit WAV only as floating point; a 32-bit integer
