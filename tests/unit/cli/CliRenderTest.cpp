@@ -341,6 +341,7 @@ TEST_F (CliRender, ReportGivesLevelsTruePeakAndTheSettingsInEffect)
     EXPECT_NEAR (static_cast<double> (json["input"]["rmsDbfs"]), -9.03, 0.01);
     EXPECT_NEAR (static_cast<double> (json["output"]["peakDbfs"]), -9.03, 0.01);
     EXPECT_NEAR (static_cast<double> (json["output"]["truePeakDbtp"]), -6.02, 0.3);
+    EXPECT_NEAR (static_cast<double> (json["output"]["truePeakReconstructedDbtp"]), -6.02, 0.3);
     EXPECT_EQ (static_cast<int> (json["output"]["lengthSamples"]), 4800);
     EXPECT_EQ (json["output"]["format"].toString(), "WAV");
     EXPECT_EQ (static_cast<int> (json["latencySamples"]), 0);
@@ -355,6 +356,7 @@ TEST_F (CliRender, ReportGivesLevelsTruePeakAndTheSettingsInEffect)
     // Digital silence has no level in dB.
     RenderReport silent;
     EXPECT_TRUE (juce::JSON::parse (silent.toJson())["output"]["truePeakDbtp"].isVoid());
+    EXPECT_TRUE (juce::JSON::parse (silent.toJson())["output"]["truePeakReconstructedDbtp"].isVoid());
 }
 
 // Input and output are measured apart (the output 6 dB down here); 0.1 s is
