@@ -4,6 +4,8 @@
 
 #include "BenchProcessor.h"
 #include "engine/dsp/ClipStage.h"
+#include "engine/dsp/ReconstructionFilter.h"
+#include "engine/dsp/TruePeakFilter.h"
 #include "engine/dsp/VectorKernels.h"
 #include "engine/oversampling/OversamplerFactory.h"
 #include "support/FrameworkOversampler.h"
@@ -140,6 +142,40 @@ void chainOption (benchmark::State& state, const std::vector<BenchProcessor::Set
 
     state.counters[ProcessBlockBench::processCounter] = seconds / (blockSeconds * static_cast<double> (state.iterations()));
 }
+// The true-peak stage's search for peaks between samples on both channels of
+// the loud source, CPU seconds per second of audio: the long detector it
+// runs beside the BS.1770-4 interpolator it ran before, in the same run.
+void truePeakDetector (benchmark::State& state, bool longFilter)
+{
+    const auto source = makeSource();
+    const ReconstructionFilter detector (16, 64, 100.0);
+    const auto taps = longFilter ? detector.getTaps() : TruePeakFilter::tapsPerPhase;
+    std::vector<float> history (static_cast<size_t> (2 * taps));
+    std::vector<double> shortHistory (history.size());
+    double seconds = 0.0, largest = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = threadCpuSeconds();
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0, position = 0; i < BenchProcessor::blockSize; ++i)
+            {
+                position = (position + taps - 1) % taps;
+                const auto sample = source.getSample (channel, i);
+                const auto at = static_cast<size_t> (position);
+                history[at] = history[at + static_cast<size_t> (taps)] = sample;
+                shortHistory[at] = shortHistory[at + static_cast<size_t> (taps)] = sample;
+                largest = std::max (largest, longFilter ? static_cast<double> (detector.largestPoint (history.data() + at))
+                                                        : TruePeakFilter::largestPoint (shortHistory.data() + at));
+            }
+
+        seconds += threadCpuSeconds() - start;
+        benchmark::DoNotOptimize (largest);
+    }
+
+    state.counters[ProcessBlockBench::processCounter] = seconds / (blockSeconds * static_cast<double> (state.iterations()));
+}
 } // namespace
 
 namespace ProcessBlockBench
@@ -172,6 +208,11 @@ void registerAll()
     for (const auto& [name, settings] : options)
         benchmark::RegisterBenchmark ((std::string ("ChainOption/") + name).c_str(),
                                       [settings = settings] (benchmark::State& state) { chainOption (state, settings); })
+            ->Unit (benchmark::kMicrosecond);
+
+    for (const bool longFilter : { false, true })
+        benchmark::RegisterBenchmark (longFilter ? "TruePeakDetector/long" : "TruePeakDetector/BS.1770-4",
+                                      [longFilter] (benchmark::State& state) { truePeakDetector (state, longFilter); })
             ->Unit (benchmark::kMicrosecond);
 
     for (int family = 0; family < 2; ++family)

@@ -99,6 +99,7 @@ juce::var RenderReport::toVar() const
                                        { "peakDbfs", decibels (outputPeak) },
                                        { "rmsDbfs", decibels (outputRms) },
                                        { "truePeakDbtp", decibels (outputTruePeak) },
+                                       { "truePeakReconstructedDbtp", decibels (outputReconstructedTruePeak) },
                                        { "integratedLufs", roundedOrNull (outputIntegratedLufs, 0.01) },
                                        { "loudnessRangeLu", roundedOrNull (outputLoudnessRangeLu, 0.01) },
                                        { "samplesAboveFullScale", outputSamplesAboveFullScale },

@@ -29,6 +29,7 @@ struct RenderReport
     float outputPeak = 0.0f;
     double outputRms = 0.0;
     double outputTruePeak = 0.0;
+    double outputReconstructedTruePeak = 0.0; // through ReconstructedPeakMeter's long filter
     // ITU-R BS.1770-4 integrated loudness and EBU Tech 3342 loudness range;
     // none when the gates leave nothing (silence, too short) or not measured.
     std::optional<double> inputIntegratedLufs;

@@ -3,6 +3,7 @@
 #include "engine/analysis/LoudnessHistory.h"
 #include "engine/analysis/LoudnessMeter.h"
 #include "tarvelo-cli/SignalStatistics.h"
+#include "tarvelo-cli/ReconstructedPeakMeter.h"
 #include "tarvelo-cli/TruePeakMeter.h"
 
 #include "tarvelo-cli/StreamedAudioReader.h"
@@ -85,6 +86,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     juce::MidiBuffer midi;
     SignalStatistics inputLevels, outputLevels;
     TruePeakMeter truePeak (numChannels);
+    ReconstructedPeakMeter reconstructedPeak (numChannels);
     LoudnessMeter inputLoudness, outputLoudness;
     LoudnessHistory inputLoudnessHistory, outputLoudnessHistory;
 
@@ -167,7 +169,10 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
             written += numToWrite;
 
             if (options.measureTruePeak)
+            {
                 truePeak.add (channels, numChannels, numToWrite);
+                reconstructedPeak.add (channels, numChannels, numToWrite);
+            }
 
             if (measureLoudness)
                 outputLoudness.process (channels, numChannels, numToWrite);
@@ -186,6 +191,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
 
     processor.releaseResources();
     truePeak.finish();
+    reconstructedPeak.finish();
 
     report.sampleRate = reader.sampleRate;
     report.numChannels = numChannels;
@@ -203,6 +209,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     report.outputPeak = outputLevels.getPeak();
     report.outputRms = outputLevels.getRms();
     report.outputTruePeak = truePeak.getTruePeak();
+    report.outputReconstructedTruePeak = reconstructedPeak.getPeak();
     report.outputSamplesAboveFullScale = outputLevels.getSamplesAboveFullScale();
     report.inputIntegratedLufs = inputLoudnessHistory.getIntegratedLufs();
     report.outputIntegratedLufs = outputLoudnessHistory.getIntegratedLufs();

@@ -26,7 +26,8 @@ inline constexpr double coefficients[phases][tapsPerPhase] {
 
 // The largest magnitude among the four interpolated points of the newest
 // tapsPerPhase samples, newest first.
-inline double largestPoint (const double* newestFirst) noexcept
+template <typename Sample>
+double largestPoint (const Sample* newestFirst) noexcept
 {
     double largest = 0.0;
 
@@ -35,7 +36,7 @@ inline double largestPoint (const double* newestFirst) noexcept
         double y = 0.0;
 
         for (int k = 0; k < tapsPerPhase; ++k)
-            y += phase[k] * newestFirst[k];
+            y += phase[k] * static_cast<double> (newestFirst[k]);
 
         largest = y > largest ? y : (-y > largest ? -y : largest);
     }

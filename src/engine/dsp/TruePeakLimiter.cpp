@@ -15,6 +15,11 @@ constexpr double releaseSeconds = 0.05;
 int minimumWindow (int attack, int reach) noexcept { return attack + reach - 1; }
 } // namespace
 
+TruePeakLimiter::TruePeakLimiter()
+    : margin (std::cos (3.14159265358979323846 / (2.0 * detector.getPhases())))
+{
+}
+
 void TruePeakLimiter::prepare (double sampleRate, int channels)
 {
     numChannels = std::clamp (channels, 1, maxChannels);
@@ -22,7 +27,7 @@ void TruePeakLimiter::prepare (double sampleRate, int channels)
     latency = attack + windowReach - 2;
     releaseCoefficient = std::exp (-1.0 / (releaseSeconds * std::max (sampleRate, 1.0)));
 
-    interpolationHistory.assign (static_cast<size_t> (numChannels * 2 * TruePeakFilter::tapsPerPhase), 0.0);
+    interpolationHistory.assign (static_cast<size_t> (numChannels * 2 * windowReach), 0.0f);
     delayLine.assign (static_cast<size_t> (2 * numChannels * latency), 0.0f);
     const auto window = static_cast<size_t> (minimumWindow (attack, windowReach) + 1);
     minimumGains.assign (window, 1.0);
@@ -33,7 +38,7 @@ void TruePeakLimiter::prepare (double sampleRate, int channels)
 
 void TruePeakLimiter::reset() noexcept
 {
-    std::fill (interpolationHistory.begin(), interpolationHistory.end(), 0.0);
+    std::fill (interpolationHistory.begin(), interpolationHistory.end(), 0.0f);
     std::fill (delayLine.begin(), delayLine.end(), 0.0f);
     std::fill (averageRing.begin(), averageRing.end(), 1.0);
     historyPosition = 0;
@@ -48,23 +53,29 @@ void TruePeakLimiter::reset() noexcept
 
 double TruePeakLimiter::requiredGain (const float* const* channels, int index, double ceilingGain) noexcept
 {
-    constexpr auto taps = TruePeakFilter::tapsPerPhase;
+    const auto taps = windowReach;
     historyPosition = (historyPosition + taps - 1) % taps;
-    double largest = 0.0;
+    auto largest = 0.0f;
+    auto largestMetered = 0.0;
+
+    // The BS.1770-4 interpolator reads the same stretch between samples, and
+    // over-reads hard-clipped peaks at times: it is held too.
+    constexpr auto meteredFrom = TruePeakFilter::pointsBehindNewest;
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* history = interpolationHistory.data() + channel * 2 * taps;
-        const auto sample = static_cast<double> (channels[channel][index]);
+        const auto sample = channels[channel][index];
         history[historyPosition] = sample;
         history[historyPosition + taps] = sample;
-
         const auto* newestFirst = history + historyPosition;
-        largest = std::max ({ largest, TruePeakFilter::largestPoint (newestFirst),
-                              std::abs (newestFirst[TruePeakFilter::pointsBehindNewest]) });
+        largest = std::max (largest, detector.largestPoint (newestFirst));
+        largestMetered = std::max (largestMetered, TruePeakFilter::largestPoint (newestFirst + taps / 2 - meteredFrom));
     }
 
-    return largest > ceilingGain ? ceilingGain / largest : 1.0;
+    const auto reconstructed = ceilingGain * margin;
+    const auto required = largest > reconstructed ? reconstructed / largest : 1.0;
+    return largestMetered > ceilingGain ? std::min (required, ceilingGain / largestMetered) : required;
 }
 
 double TruePeakLimiter::runningMinimum (double required) noexcept

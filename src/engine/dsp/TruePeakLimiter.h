@@ -1,17 +1,28 @@
 #pragma once
 
+#include "engine/dsp/ReconstructionFilter.h"
+
 #include <cstdint>
 #include <vector>
 
-// Keeps the true peak of the output (the interpolated peak ITU-R BS.1770-4
-// measures, what a converter plays between samples) at or under a ceiling:
-// the last stage of the chain, after the down-sampling filters and the output
-// gain, whose overshoots a per-sample clamp at the oversampled rate cannot
-// see.
+// Keeps the true peak of the output at or under a ceiling: the peak of the
+// signal a converter or a lossy encoder reconstructs between the samples,
+// which ITU-R BS.1770-4's meter reads too (with a shorter interpolator that
+// under-reads it). The last stage of the chain, after the down-sampling
+// filters and the output gain, whose overshoots a per-sample clamp at the
+// oversampled rate cannot see.
+//
+// The peaks are found by a long interpolator (detector: 16 points between
+// each two samples, 64 taps, stop band 100 dB down) and held under the
+// ceiling less the most a peak can lie between two of those points (a
+// band-limited signal's curvature is bounded by its peak, so that is
+// cos (pi / 32), 0.04 dB). The points BS.1770-4's interpolator reads between
+// the same samples are held under the ceiling itself: on hard-clipped
+// material its short filter sometimes reads above the reconstruction.
 //
 // One gain for all channels, so the stereo image stays. For each stretch of
-// twelve samples that the interpolation of a peak reads, the gain is held at
-// or under the peak's own ceiling over ceiling ratio: a running minimum over
+// samples that the interpolation of a peak reads, the gain is held at or
+// under the peak's own ceiling over ceiling ratio: a running minimum over
 // the look-ahead, smoothed by a moving average as long as the attack (the
 // mean of values that are each low enough is low enough), then an
 // exponential release. Around an isolated peak the gain is flat across
@@ -20,6 +31,8 @@
 class TruePeakLimiter
 {
 public:
+    TruePeakLimiter();
+
     // Room for numChannels channels, at most 8 (and as many carried alongside) at
     // sampleRate. Allocates; starts silent with no reduction.
     void prepare (double sampleRate, int numChannels);
@@ -57,10 +70,13 @@ public:
     void skipSilence (int numSamples) noexcept;
 
 private:
-    // Output sample m's interpolated neighbourhood is read from the points
-    // between samples m - 6 and m + 6.
-    static constexpr int windowReach = 12;
     static constexpr int maxChannels = 8;
+
+    // The detector's points between output samples m and m + 1 are read from
+    // samples m - 31 to m + 32.
+    const ReconstructionFilter detector { 16, 64, 100.0 };
+    const int windowReach = detector.getTaps();
+    const double margin;
 
     int numChannels = 0;
     int attack = 1;
@@ -68,8 +84,8 @@ private:
     double releaseCoefficient = 0.0;
 
     // Per channel: the newest samples for the interpolation, each stored
-    // twice so the newest twelve are contiguous, and the delay line.
-    std::vector<double> interpolationHistory;
+    // twice so the newest windowReach are contiguous, and the delay line.
+    std::vector<float> interpolationHistory;
     int historyPosition = 0;
     std::vector<float> delayLine; // 2 * numChannels rings of latency samples
     int delayPosition = 0;

@@ -5,7 +5,7 @@
 bool LatencyAcrossModes::isCurrent (const OversamplingChoice& realtimeChoice,
                                     const OversamplingChoice& offlineChoice) const noexcept
 {
-    return realtime.choice.buildsTheSameAs (realtimeChoice) && offline.choice.buildsTheSameAs (offlineChoice);
+    return realtime.choice.reportsTheSameLatencyAs (realtimeChoice) && offline.choice.reportsTheSameLatencyAs (offlineChoice);
 }
 
 void LatencyAcrossModes::update (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice,
@@ -22,10 +22,10 @@ int LatencyAcrossModes::getLatencySamples() const noexcept
 
 void LatencyAcrossModes::measure (Mode& mode, const OversamplingChoice& choice, const OversampledClipper& clipper) noexcept
 {
-    if (mode.choice.buildsTheSameAs (choice))
+    if (mode.choice.reportsTheSameLatencyAs (choice))
         return;
 
-    mode.latency = clipper.isBuiltFor (choice) ? clipper.getFilterLatencySamples()
-                                               : OversampledClipper::filterLatencyFor (choice);
+    mode.latency = clipper.getBuiltChoice().reportsTheSameLatencyAs (choice) ? clipper.getSteadyLatencySamples()
+                                                                             : OversampledClipper::steadyLatencyFor (choice);
     mode.choice = choice;
 }

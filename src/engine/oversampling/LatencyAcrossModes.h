@@ -14,11 +14,13 @@ class OversampledClipper;
 class LatencyAcrossModes
 {
 public:
-    // True when both modes' settings are those last measured. No allocation.
+    // True when both modes' settings give the latencies last measured (the
+    // cut-off moves none). No allocation.
     bool isCurrent (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice) const noexcept;
 
-    // Measures each mode whose settings changed: from clipper where it is
-    // built for them, else from that mode's filter designs. No allocation.
+    // Measures each mode's steady latency where its settings changed: from
+    // clipper where it is built for them, else from that mode's filter
+    // designs. No allocation.
     void update (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice,
                  const OversampledClipper& clipper) noexcept;
 

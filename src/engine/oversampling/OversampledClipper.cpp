@@ -19,6 +19,7 @@ void OversampledClipper::prepare (int newMaximumBlockSize, int numChannels)
     built = OversamplingChoice::none();
     numBuilds = 0;
     alignment.prepare (2 * numChannels, largestFilterLatency());
+    steadyLatencyFor (OversamplingChoice {}); // makes the table of them, off the audio thread
     recentInput.prepare (numChannels);
 
     for (auto* buffer : { &primingBuffer, &primingDry })
@@ -40,9 +41,13 @@ void OversampledClipper::build (const OversamplingChoice& choice) noexcept
     [[maybe_unused]] const auto configured = oversampler->configure (OversamplerFactory::cascadeFor (wanted));
     jassert (configured);
 
+    // A cut-off drag rebuilds at every block; its steady latency stays.
+    if (! wanted.reportsTheSameLatencyAs (built))
+        steadyLatency = steadyLatencyFor (wanted);
+
     built = wanted;
     ++numBuilds;
-    alignment.setDelay (0);
+    alignment.setDelay (steadyLatency - getFilterLatencySamples());
     resetSilenceGate();
     needsPriming = true;
 }
@@ -52,7 +57,7 @@ void OversampledClipper::alignLatencyTo (int latencySamples) noexcept
     if (oversampler == nullptr)
         return;
 
-    alignment.setDelay (latencySamples - getFilterLatencySamples());
+    alignment.setDelay (juce::jmax (latencySamples, steadyLatency) - getFilterLatencySamples());
     resetSilenceGate();
     needsPriming = true;
 }
@@ -140,6 +145,48 @@ int OversampledClipper::getFilterLatencySamples() const noexcept
 int OversampledClipper::filterLatencyFor (const OversamplingChoice& choice) noexcept
 {
     return juce::roundToInt (OversamplerFactory::latencyFor (choice));
+}
+
+namespace
+{
+// For each factor, family and steepness, the longest filterLatencyFor over
+// every cut-off the parameter can take (0 to 100 % in steps of 0.1 %). The
+// designs get longer as the cut-off rises, mostly: a minimum-phase cascade
+// can round to a sample more at a lower one.
+struct SteadyLatencies
+{
+    int samples[7][2][3] {};
+};
+
+const SteadyLatencies& steadyLatencies() noexcept
+{
+    static const auto table = [] {
+        SteadyLatencies latencies;
+
+        for (int factor = 0; factor < 7; ++factor)
+            for (int family = 0; family < 2; ++family)
+                for (int steepness = 0; steepness < 3; ++steepness)
+                    for (int tenths = 0; tenths <= 1000; ++tenths)
+                    {
+                        auto& longest = latencies.samples[factor][family][steepness];
+                        longest = juce::jmax (longest, OversampledClipper::filterLatencyFor (
+                                                           { static_cast<OversamplingFactor> (factor), static_cast<FilterType> (family),
+                                                             0.1f * static_cast<float> (tenths), static_cast<FilterSteepness> (steepness) }));
+                    }
+
+        return latencies;
+    }();
+
+    return table;
+}
+} // namespace
+
+int OversampledClipper::steadyLatencyFor (const OversamplingChoice& choice) noexcept
+{
+    // The table is made once, by the first prepare, before any audio.
+    const auto wanted = choice.clamped();
+    const auto family = wanted.filterType == FilterType::linearPhase ? 0 : 1;
+    return steadyLatencies().samples[wanted.numStages()][family][static_cast<int> (wanted.filterSteepness)];
 }
 
 int OversampledClipper::largestFilterLatency() noexcept

@@ -32,9 +32,10 @@ public:
     void prepare (int maximumBlockSize, int numChannels);
     static constexpr int longestSlice = 512;
 
-    // New filters for choice, with no memory, and no added delay, in the room
-    // prepare made. Allocates nothing. What went in before stays remembered
-    // (see primeWithRecentInput).
+    // New filters for choice, with no memory, in the room prepare made, and
+    // the added delay that tops their latency up to choice's steady latency.
+    // Allocates nothing. What went in before stays remembered (see
+    // primeWithRecentInput).
     void build (const OversamplingChoice& choice) noexcept;
 
     // After build or alignLatencyTo while audio plays: runs the filters and
@@ -64,7 +65,7 @@ public:
     void skipSilentInput (int numSamples) noexcept { recentInput.pushSilence (numSamples); }
 
     // Delays the output further so that the whole delay is latencySamples,
-    // or the filters' own where that is larger; the added delay starts
+    // or the steady latency where that is larger; the added delay starts
     // silent. Allocates nothing.
     void alignLatencyTo (int latencySamples) noexcept;
 
@@ -93,6 +94,16 @@ public:
     // designs without building them. Allocates nothing.
     static int filterLatencyFor (const OversamplingChoice& choice) noexcept;
 
+    // The whole-sample delay the filters for choice are topped up to: the
+    // longest filterLatencyFor any cut-off gives with the same factor, family
+    // and steepness. A move of the cut-off then never moves the latency a
+    // host compensates, nor the output by whole samples. The first prepare
+    // works them out; after it, allocates nothing.
+    static int steadyLatencyFor (const OversamplingChoice& choice) noexcept;
+
+    // steadyLatencyFor the filters built.
+    int getSteadyLatencySamples() const noexcept { return steadyLatency; }
+
     // The largest filterLatencyFor any choice: x64, the steepest filters,
     // the highest cut-off. The added delay has room for it.
     static int largestFilterLatency() noexcept;
@@ -113,6 +124,7 @@ private:
     const VectorKernels* kernels = nullptr;
     std::unique_ptr<HalfBandOversampler> oversampler;
     OversamplingChoice built = OversamplingChoice::none();
+    int steadyLatency = 0;
     int numBuilds = 0;
     AlignmentDelay alignment;
     SilenceGate silenceGate;

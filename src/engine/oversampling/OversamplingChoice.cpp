@@ -33,3 +33,8 @@ bool OversamplingChoice::buildsTheSameAs (const OversamplingChoice& other) const
     return factor == other.factor && filterType == other.filterType
            && juce::approximatelyEqual (filterCutoff, other.filterCutoff) && filterSteepness == other.filterSteepness;
 }
+
+bool OversamplingChoice::reportsTheSameLatencyAs (const OversamplingChoice& other) const noexcept
+{
+    return factor == other.factor && filterType == other.filterType && filterSteepness == other.filterSteepness;
+}

@@ -27,4 +27,8 @@ struct OversamplingChoice
     // True when both build the same filters: same factor, filter type and
     // steepness, and a cut-off approximately equal.
     bool buildsTheSameAs (const OversamplingChoice& other) const noexcept;
+
+    // True when both differ at most in the cut-off: the latency they report
+    // is the same (see OversampledClipper::steadyLatencyFor).
+    bool reportsTheSameLatencyAs (const OversamplingChoice& other) const noexcept;
 };

@@ -341,6 +341,7 @@ TEST_F (CliRender, ReportGivesLevelsTruePeakAndTheSettingsInEffect)
     EXPECT_NEAR (static_cast<double> (json["input"]["rmsDbfs"]), -9.03, 0.01);
     EXPECT_NEAR (static_cast<double> (json["output"]["peakDbfs"]), -9.03, 0.01);
     EXPECT_NEAR (static_cast<double> (json["output"]["truePeakDbtp"]), -6.02, 0.3);
+    EXPECT_NEAR (static_cast<double> (json["output"]["truePeakReconstructedDbtp"]), -6.02, 0.3);
     EXPECT_EQ (static_cast<int> (json["output"]["lengthSamples"]), 4800);
     EXPECT_EQ (json["output"]["format"].toString(), "WAV");
     EXPECT_EQ (static_cast<int> (json["latencySamples"]), 0);
@@ -355,6 +356,7 @@ TEST_F (CliRender, ReportGivesLevelsTruePeakAndTheSettingsInEffect)
     // Digital silence has no level in dB.
     RenderReport silent;
     EXPECT_TRUE (juce::JSON::parse (silent.toJson())["output"]["truePeakDbtp"].isVoid());
+    EXPECT_TRUE (juce::JSON::parse (silent.toJson())["output"]["truePeakReconstructedDbtp"].isVoid());
 }
 
 // Input and output are measured apart (the output 6 dB down here); 0.1 s is
@@ -839,6 +841,78 @@ TEST_F (CliRender, AutomatedDragRendersEachBlockAsTheSettingsOfThatBlockWould)
                     worst = std::max (worst, std::abs (dragged.getSample (channel, i) - reference.getSample (channel, i)));
 
             EXPECT_LE (worst, juce::String (family) == "0" ? 1.0e-6f : 1.0e-5f) << "step " << k;
+        }
+    }
+}
+
+// A drag of the cut-off from 100 % to 0 % and back moves neither the latency
+// nor the output by whole samples: the render reports no change of latency,
+// each block is the block of a render that had that block's cut-off from the
+// start (both compensated by the same latency), and a quiet sine comes out
+// with no step beyond 1.5 times its own. The linear-phase cascade's own delay
+// moves by fractions of a sample as its lengths change, which whole-sample
+// alignment rounds: up to one sample there (twice the sine's step).
+TEST_F (CliRender, ACutoffDragMovesNeitherTheLatencyNorTheOutput)
+{
+    constexpr int blockSize = 96, length = 115200; // 2.4 s
+    juce::AudioBuffer<float> input (2, length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto value = static_cast<float> (0.25 * std::sin (juce::MathConstants<double>::twoPi * 523.0 * i / 48000.0));
+        input.setSample (0, i, value);
+        input.setSample (1, i, -value);
+    }
+
+    const auto largestStep = [] (const juce::AudioBuffer<float>& buffer, int from, int to) {
+        auto largest = 0.0f;
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = from + 1; i < to; ++i)
+                largest = std::max (largest, std::abs (buffer.getSample (channel, i) - buffer.getSample (channel, i - 1)));
+
+        return largest;
+    };
+    const auto inputPath = inputFile ("sine.wav", input);
+    const auto sineStep = largestStep (input, 0, length);
+
+    for (const auto* cascade : { "oversamplingRT=x4 filterType=Linear-Phase", "oversamplingRT=x32 filterType=Minimum-Phase" })
+    {
+        SCOPED_TRACE (cascade);
+        auto fixed = juce::StringArray::fromTokens (cascade, " ", "");
+        fixed.addArray ({ "mode=Hard Clip", "clipLevel=0", "silenceBypass=off" });
+        const auto renderWith = [&] (const juce::String& name, const juce::String& cutoffAutomation) {
+            auto r = request (inputPath, name, fixed);
+            r.realtime = true;
+            r.blockSize = blockSize;
+            r.automations = { "filterCutoff=" + cutoffAutomation };
+            const auto report = render (r);
+            return std::make_pair (report, read (folder.file (name)).samples);
+        };
+
+        const auto [report, dragged] = renderWith ("drag.wav", "0:100,1.2:0,2.4:100");
+        EXPECT_TRUE (report.latencyChanges.empty());
+        EXPECT_EQ (report.outputLengthSamples, length);
+        const auto latency = report.latencySamples;
+        const auto linearPhase = fixed.contains ("filterType=Linear-Phase");
+        EXPECT_LE (largestStep (dragged, 2048, length - 2048), (linearPhase ? 2.05f : 1.5f) * sineStep);
+
+        // Block b starts at b / 500 s, where the cut-off is 100 - b / 6 on
+        // the way down and (b - 600) / 6 on the way up.
+        const std::pair<int, int> blocks[] { { 60, 90 }, { 300, 50 }, { 600, 0 }, { 900, 50 }, { 1140, 90 } };
+
+        for (const auto& [block, cutoff] : blocks)
+        {
+            const auto [still, reference] = renderWith ("still.wav", "0:" + juce::String (cutoff));
+            EXPECT_EQ (still.latencySamples, latency);
+            const auto start = block * blockSize - latency;
+            auto worst = 0.0f;
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = start; i < start + blockSize; ++i)
+                    worst = std::max (worst, std::abs (dragged.getSample (channel, i) - reference.getSample (channel, i)));
+
+            EXPECT_LE (worst, linearPhase ? 1.0e-6f : 1.0e-5f) << "block " << block;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "support/ProcessorTestHelpers.h"
 #include "support/TestSignals.h"
 #include "tarvelo-cli/DemoSignal.h"
+#include "tarvelo-cli/ReconstructedPeakMeter.h"
 #include "tarvelo-cli/TruePeakMeter.h"
 
 #include <cmath>
@@ -159,6 +160,14 @@ double truePeakDb (const juce::AudioBuffer<float>& buffer)
     return 20.0 * std::log10 (meter.getTruePeak());
 }
 
+double reconstructedPeakDb (const juce::AudioBuffer<float>& buffer)
+{
+    ReconstructedPeakMeter meter (buffer.getNumChannels());
+    meter.add (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples());
+    meter.finish();
+    return 20.0 * std::log10 (meter.getPeak());
+}
+
 std::vector<Setting> withFactor (int factorIndex, int family, std::vector<Setting> more)
 {
     more.push_back ({ ParamID::oversamplingRT, static_cast<float> (factorIndex) });
@@ -168,8 +177,10 @@ std::vector<Setting> withFactor (int factorIndex, int family, std::vector<Settin
 }
 } // namespace
 
-// Every render's true peak stays at the ceiling, whatever the factor and the
-// family; the Delta render added to it gives the chain without clipping.
+// Every render of Hard Clip into the ceiling stays under it, whatever the
+// factor and the family, as the long filter reconstructs it (within 0.05 dB)
+// and as the BS.1770-4 meter reads it; the Delta render added to it gives the
+// chain without clipping.
 TEST (ChainOptions, TruePeakCeilingHoldsAndDeltaIsWhatTheClippingTook)
 {
     const auto ceilingDb = -1.0f;
@@ -181,11 +192,13 @@ TEST (ChainOptions, TruePeakCeilingHoldsAndDeltaIsWhatTheClippingTook)
             for (const auto family : { 0, 1 })
             {
                 SCOPED_TRACE (juce::String (signal.name) + ", factor index " + juce::String (factorIndex) + ", family " + juce::String (family));
-                const std::vector<Setting> settings { { ParamID::clipLevel, 0.0f },
+                const std::vector<Setting> settings { { ParamID::mode, 2.0f },
+                                                      { ParamID::clipLevel, 0.0f },
                                                       { ParamID::ceilingLevel, ceilingDb },
                                                       { ParamID::ceilingMode, 1.0f } };
                 const auto normal = render (signal.buffer, withFactor (factorIndex, family, settings));
-                EXPECT_LE (truePeakDb (normal), ceilingDb + 0.05);
+                EXPECT_LE (reconstructedPeakDb (normal), ceilingDb + 0.05);
+                EXPECT_LE (truePeakDb (normal), ceilingDb + 0.001);
 
                 auto withDelta = settings;
                 withDelta.push_back ({ ParamID::delta, 1.0f });

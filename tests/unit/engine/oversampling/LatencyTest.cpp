@@ -135,15 +135,42 @@ TEST (Latency, ANewLatencyReachesTheHostFromTheMessageThread)
 }
 
 // The added delay that tops a plug-in's latency up to the larger mode's has
-// room for the longest cascade any setting builds.
-TEST (Latency, TheLargestLatencyBoundsEveryChoice)
+// room for the longest cascade any setting builds, and no cut-off gives a
+// cascade longer than the steady latency its factor, family and steepness
+// report: a drag of the cut-off never moves the latency.
+TEST (Latency, TheLargestLatencyBoundsEveryChoiceAndTheSteadyOneEveryCutoff)
 {
     const auto largest = OversampledClipper::largestFilterLatency();
 
     for (int index = 0; index <= 6; ++index)
         for (const int filterType : { 0, 1 })
             for (int steepness = 0; steepness < 3; ++steepness)
-                for (int cutoffTenths = 0; cutoffTenths <= 1000; cutoffTenths += 5)
-                    ASSERT_LE (OversampledClipper::filterLatencyFor (oversampling (index, filterType, steepness, 0.1f * static_cast<float> (cutoffTenths))), largest)
-                        << "x" << (1 << index) << " type " << filterType << " steepness " << steepness << " cut-off " << cutoffTenths;
+            {
+                const auto steady = OversampledClipper::steadyLatencyFor (oversampling (index, filterType, steepness, 37.0f));
+                EXPECT_GE (steady, expectedLatency (index, filterType, steepness));
+
+                for (int cutoffTenths = 0; cutoffTenths <= 1000; ++cutoffTenths)
+                {
+                    const auto latency = OversampledClipper::filterLatencyFor (oversampling (index, filterType, steepness, 0.1f * static_cast<float> (cutoffTenths)));
+                    ASSERT_LE (latency, steady) << "x" << (1 << index) << " type " << filterType << " steepness " << steepness << " cut-off " << cutoffTenths;
+                    ASSERT_LE (latency, largest);
+                }
+            }
+}
+
+// Away from 100 % the filters' own delay is shorter; the processor reports
+// the steady latency and delays the output by it.
+TEST (Latency, EveryCutoffDelaysTheOutputByTheSteadyLatency)
+{
+    const auto input = lowPassedNoise (6000, 0.06, 0.1f, 11);
+
+    for (const int filterType : { 0, 1 })
+        for (const float cutoff : { 0.0f, 55.5f })
+        {
+            SCOPED_TRACE (testing::Message() << "type " << filterType << " cut-off " << cutoff);
+            auto processor = makePrepared (48000.0, 512, { { ParamID::oversamplingRT, 3.0f }, { ParamID::filterType, static_cast<float> (filterType) }, { ParamID::filterCutoff, cutoff }, { ParamID::mode, 2.0f }, { ParamID::clipLevel, 0.0f } });
+            EXPECT_EQ (processor->getLatencySamples(), OversampledClipper::steadyLatencyFor (oversampling (3, filterType, 1)));
+            const auto measured = bestLag (toBuffer (input), toBuffer (processSignal (*processor, input, 512)), 400);
+            EXPECT_LE (std::abs (measured - processor->getLatencySamples()), filterType == 0 ? 0 : 1);
+        }
 }

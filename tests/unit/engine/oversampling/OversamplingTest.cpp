@@ -157,7 +157,7 @@ TEST (Oversampling, RebuildsOnlyWhenASettingChanges)
     set (*processor, ParamID::filterType, 1.0f);
     process (*processor, block);
     EXPECT_EQ (probe.builtFilterType(), 1);
-    EXPECT_EQ (processor->getLatencySamples(), expectedLatency (4, 1, 2, 99.9f));
+    EXPECT_EQ (processor->getLatencySamples(), expectedLatency (4, 1, 2)); // the cut-off moves none
 }
 
 TEST (Oversampling, ASilentBlockDelaysTheRebuild)
