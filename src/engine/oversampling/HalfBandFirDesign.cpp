@@ -66,10 +66,16 @@ double magnitudeAt (const Coefficients& coefficients, double frequency) noexcept
 }
 } // namespace
 
+int orderFor (float normalisedTransitionWidth, float amplitudeDb) noexcept
+{
+    const auto wpT = (0.5 - normalisedTransitionWidth) * juce::MathConstants<double>::pi;
+    return juce::roundToInt (std::ceil ((amplitudeDb - 18.18840664 * wpT + 33.64775300) / (18.54155181 * wpT - 29.13196871)));
+}
+
 bool design (float normalisedTransitionWidth, float amplitudeDb, Coefficients& result) noexcept
 {
     const auto wpT = (0.5 - normalisedTransitionWidth) * juce::MathConstants<double>::pi;
-    const auto n = juce::roundToInt (std::ceil ((amplitudeDb - 18.18840664 * wpT + 33.64775300) / (18.54155181 * wpT - 29.13196871)));
+    const auto n = orderFor (normalisedTransitionWidth, amplitudeDb);
 
     if (n < 1 || n > largestN)
         return false;

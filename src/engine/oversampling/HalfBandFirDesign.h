@@ -20,6 +20,10 @@ struct Coefficients
     int count = 0;
 };
 
+// The n the design for these values has (possibly outside 1 to largestN).
+// Cheap and allocates nothing.
+int orderFor (float normalisedTransitionWidth, float amplitudeDb) noexcept;
+
 // False, with nothing designed, when the design needs an n outside 1 to
 // largestN.
 bool design (float normalisedTransitionWidth, float amplitudeDb, Coefficients& result) noexcept;

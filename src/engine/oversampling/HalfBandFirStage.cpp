@@ -4,7 +4,7 @@
 
 HalfBandFirStage::HalfBandFirStage() : kernels (VectorKernels::widest()) {}
 
-bool HalfBandFirStage::design (float transitionWidth, float stopbandDb, float gain, Filter& filter) noexcept
+bool HalfBandFirStage::design (float transitionWidth, float stopbandDb, int paddedN, float gain, Filter& filter) noexcept
 {
     HalfBandFirDesign::Coefficients coefficients;
 
@@ -17,9 +17,16 @@ bool HalfBandFirStage::design (float transitionWidth, float stopbandDb, float ga
 
     // 4n + 3 taps: the centre at 2n + 1 and the non-zero taps at the even
     // indices before it (and their mirror images after it).
-    filter.order = order;
+    // Zero outer taps make the same filter, delayed by two samples of the
+    // higher rate for each: a product of zero adds nothing to a sum.
+    const auto n = (order - 2) / 4;
+    const auto padding = juce::jlimit (0, HalfBandFirDesign::largestN - n, paddedN - n);
+    filter.order = order + 4 * padding;
     filter.centre = raw[centreIndex] * gain;
     filter.numTaps = 0;
+
+    while (filter.numTaps < padding)
+        filter.taps[static_cast<size_t> (filter.numTaps++)] = 0.0f;
 
     for (int k = 0; k < centreIndex; k += 2)
         filter.taps[static_cast<size_t> (filter.numTaps++)] = raw[k] * gain;
@@ -31,8 +38,8 @@ bool HalfBandFirStage::setDesign (const Design& wanted) noexcept
 {
     Filter newUp, newDown;
 
-    if (! design (wanted.upTransitionWidth, wanted.upStopbandDb, 2.0f, newUp)
-        || ! design (wanted.downTransitionWidth, wanted.downStopbandDb, 1.0f, newDown))
+    if (! design (wanted.upTransitionWidth, wanted.upStopbandDb, wanted.upPaddedN, 2.0f, newUp)
+        || ! design (wanted.downTransitionWidth, wanted.downStopbandDb, wanted.downPaddedN, 1.0f, newDown))
         return false;
 
     up = newUp;

@@ -45,8 +45,9 @@ private:
     };
 
     // The up filter's taps carry the factor 2 that keeps the zero-stuffed
-    // signal's level; doubling is exact, so the sums are unchanged.
-    static bool design (float transitionWidth, float stopbandDb, float gain, Filter& filter) noexcept;
+    // signal's level; doubling is exact, so the sums are unchanged. A design
+    // with n below paddedN gets leading zero taps up to paddedN + 1.
+    static bool design (float transitionWidth, float stopbandDb, int paddedN, float gain, Filter& filter) noexcept;
 
     Filter up, down;
     const VectorKernels& kernels;

@@ -12,6 +12,13 @@ public:
     struct Design
     {
         float upTransitionWidth = 0.0f, upStopbandDb = 0.0f, downTransitionWidth = 0.0f, downStopbandDb = 0.0f;
+
+        // Linear phase only: each FIR design shorter than 4n + 3 coefficients
+        // for this n is padded with zero outer taps up to it, which delays it
+        // by whole samples at the higher rate and changes nothing else. A
+        // stage padded to its longest design keeps one delay at every
+        // cut-off. 0 pads nothing.
+        int upPaddedN = 0, downPaddedN = 0;
     };
 
     virtual ~HalfBandStage() = default;

@@ -27,6 +27,62 @@ float equirippleStopbandDb (float transitionWidth, float stopbandDb) noexcept
     return stopbandDb < orderZeroFromDb ? stopbandDb : orderZeroFromDb - 0.5f;
 }
 
+namespace
+{
+// Stage i's filters for a steepness and a cut-off, unpadded.
+HalfBandStage::Design stageDesign (size_t steepness, int i, float cutoffPercent, bool minimumPhase) noexcept
+{
+    // The first stage runs at the base rate and gets half the width.
+    const auto widthScale = i == 0 ? 0.5f : 1.0f;
+    const auto upWidth = upTransitionWidth (cutoffPercent) * widthScale;
+    const auto downWidth = downTransitionWidth (cutoffPercent) * widthScale;
+    const auto step = static_cast<float> (i) * stopbandStepDb[steepness];
+
+    auto upDb = stopbandUpBaseDb[steepness] + step;
+    auto downDb = stopbandDownBaseDb[steepness] + step;
+
+    if (! minimumPhase)
+    {
+        upDb = equirippleStopbandDb (upWidth, upDb);
+        downDb = equirippleStopbandDb (downWidth, downDb);
+    }
+
+    return { upWidth, upDb, downWidth, downDb };
+}
+
+// For each steepness and linear-phase stage, the longest up and down designs
+// (their n) any cut-off gives (0 to 100 % in steps of 0.1 %, the parameter's
+// values). Stage i's design does not depend on how many stages follow it.
+struct LongestLinearPhaseDesigns
+{
+    int upN[3][maxStages] {}, downN[3][maxStages] {};
+};
+
+const LongestLinearPhaseDesigns& longestLinearPhaseDesigns() noexcept
+{
+    // Made at the first call, which the clip stage's prepare makes, before
+    // any audio; each later call only reads it.
+    static const auto table = [] {
+        LongestLinearPhaseDesigns longest;
+
+        for (size_t steepness = 0; steepness < 3; ++steepness)
+            for (int i = 0; i < maxStages; ++i)
+                for (int tenths = 0; tenths <= 1000; ++tenths)
+                {
+                    const auto design = stageDesign (steepness, i, 0.1f * static_cast<float> (tenths), false);
+                    auto& up = longest.upN[steepness][i];
+                    auto& down = longest.downN[steepness][i];
+                    up = juce::jmax (up, HalfBandFirDesign::orderFor (design.upTransitionWidth, design.upStopbandDb));
+                    down = juce::jmax (down, HalfBandFirDesign::orderFor (design.downTransitionWidth, design.downStopbandDb));
+                }
+
+        return longest;
+    }();
+
+    return table;
+}
+} // namespace
+
 Cascade cascadeFor (const Settings& settings) noexcept
 {
     const auto wanted = settings.clamped();
@@ -35,25 +91,22 @@ Cascade cascadeFor (const Settings& settings) noexcept
     cascade.minimumPhase = wanted.filterType != FilterType::linearPhase;
 
     const auto steepness = static_cast<size_t> (wanted.filterSteepness);
-    const auto upWidth = upTransitionWidth (wanted.filterCutoff);
-    const auto downWidth = downTransitionWidth (wanted.filterCutoff);
 
     for (int i = 0; i < cascade.numStages; ++i)
     {
-        // The first stage runs at the base rate and gets half the width.
-        const auto widthScale = i == 0 ? 0.5f : 1.0f;
-        const auto step = static_cast<float> (i) * stopbandStepDb[steepness];
+        auto& stage = cascade.stages[static_cast<size_t> (i)];
+        stage = stageDesign (steepness, i, wanted.filterCutoff, cascade.minimumPhase);
 
-        auto upDb = stopbandUpBaseDb[steepness] + step;
-        auto downDb = stopbandDownBaseDb[steepness] + step;
-
+        // The linear-phase designs shorten as the cut-off falls, and their
+        // delay with them, by fractions of a sample at the base rate. Padded
+        // to their longest, every stage keeps one delay over the whole range,
+        // so a cut-off drag never moves the output in time. At 100 % the
+        // designs are the longest and nothing is padded.
         if (! cascade.minimumPhase)
         {
-            upDb = equirippleStopbandDb (upWidth * widthScale, upDb);
-            downDb = equirippleStopbandDb (downWidth * widthScale, downDb);
+            stage.upPaddedN = longestLinearPhaseDesigns().upN[steepness][i];
+            stage.downPaddedN = longestLinearPhaseDesigns().downN[steepness][i];
         }
-
-        cascade.stages[static_cast<size_t> (i)] = { upWidth * widthScale, upDb, downWidth * widthScale, downDb };
     }
 
     return cascade;
@@ -93,7 +146,10 @@ float latencyFor (const Settings& settings) noexcept
             HalfBandFirDesign::Coefficients up, down;
             HalfBandFirDesign::design (stage.upTransitionWidth, stage.upStopbandDb, up);
             HalfBandFirDesign::design (stage.downTransitionWidth, stage.downStopbandDb, down);
-            stageLatency = static_cast<float> ((up.count - 1) + (down.count - 1)) * 0.5f;
+            // Padded as the stage pads them.
+            const auto upOrder = 4 * juce::jmax (stage.upPaddedN, (up.count - 3) / 4) + 2;
+            const auto downOrder = 4 * juce::jmax (stage.downPaddedN, (down.count - 3) / 4) + 2;
+            stageLatency = static_cast<float> (upOrder + downOrder) * 0.5f;
         }
 
         order *= 2.0f;

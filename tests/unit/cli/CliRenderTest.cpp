@@ -849,9 +849,8 @@ TEST_F (CliRender, AutomatedDragRendersEachBlockAsTheSettingsOfThatBlockWould)
 // nor the output by whole samples: the render reports no change of latency,
 // each block is the block of a render that had that block's cut-off from the
 // start (both compensated by the same latency), and a quiet sine comes out
-// with no step beyond 1.5 times its own. The linear-phase cascade's own delay
-// moves by fractions of a sample as its lengths change, which whole-sample
-// alignment rounds: up to one sample there (twice the sine's step).
+// with no step beyond 1.5 times its own (the linear-phase stages keep their
+// delay by padding, the minimum-phase cascade by whole samples).
 TEST_F (CliRender, ACutoffDragMovesNeitherTheLatencyNorTheOutput)
 {
     constexpr int blockSize = 96, length = 115200; // 2.4 s
@@ -895,7 +894,7 @@ TEST_F (CliRender, ACutoffDragMovesNeitherTheLatencyNorTheOutput)
         EXPECT_EQ (report.outputLengthSamples, length);
         const auto latency = report.latencySamples;
         const auto linearPhase = fixed.contains ("filterType=Linear-Phase");
-        EXPECT_LE (largestStep (dragged, 2048, length - 2048), (linearPhase ? 2.05f : 1.5f) * sineStep);
+        EXPECT_LE (largestStep (dragged, 2048, length - 2048), 1.5f * sineStep);
 
         // Block b starts at b / 500 s, where the cut-off is 100 - b / 6 on
         // the way down and (b - 600) / 6 on the way up.

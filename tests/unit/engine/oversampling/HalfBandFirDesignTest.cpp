@@ -42,6 +42,23 @@ TEST (HalfBandFirDesign, GivesTheFrameworksCoefficientsForEveryStageTheFactoryBu
         }
 }
 
+// The linear-phase stages are padded to their longest design over the
+// cut-off range; 100 % gives that design itself, so the default pads nothing.
+TEST (HalfBandFirDesign, TheDefaultCutoffIsTheLongestAndIsNotPadded)
+{
+    for (int steepness = 0; steepness < 3; ++steepness)
+    {
+        const auto cascade = OversamplerFactory::cascadeFor (ProcessorTest::oversampling (OversamplerFactory::maxStages, 0, steepness));
+
+        for (int i = 0; i < cascade.numStages; ++i)
+        {
+            const auto& stage = cascade.stages[static_cast<size_t> (i)];
+            EXPECT_EQ (stage.upPaddedN, HalfBandFirDesign::orderFor (stage.upTransitionWidth, stage.upStopbandDb)) << "steepness " << steepness << " stage " << i;
+            EXPECT_EQ (stage.downPaddedN, HalfBandFirDesign::orderFor (stage.downTransitionWidth, stage.downStopbandDb)) << "steepness " << steepness << " stage " << i;
+        }
+    }
+}
+
 TEST (HalfBandFirDesign, RefusesWhatItHasNoRoomFor)
 {
     HalfBandFirDesign::Coefficients own;

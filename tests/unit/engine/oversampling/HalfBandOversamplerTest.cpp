@@ -71,7 +71,14 @@ TEST (HalfBandOversampler, MatchesTheFrameworksOversamplerForEveryConfiguration)
                                                          << filterType << ", steepness " << steepness << ", cut-off "
                                                          << cutoff);
                         const auto settings = ProcessorTest::oversampling (stages, filterType, steepness, cutoff);
-                        auto own = OversamplerFactory::create (numChannels, settings);
+                        // The framework's designs come unpadded (see HalfBandStage::Design).
+                        auto cascade = OversamplerFactory::cascadeFor (settings);
+
+                        for (auto& stage : cascade.stages)
+                            stage.upPaddedN = stage.downPaddedN = 0;
+
+                        auto own = std::make_unique<HalfBandOversampler> (numChannels);
+                        ASSERT_TRUE (own->configure (cascade));
                         auto reference = FrameworkOversampler::create (numChannels, settings);
                         const auto tolerance = filterType == 0 ? 1.0e-6f : 2.0e-6f;
 

@@ -137,7 +137,10 @@ TEST (Latency, ANewLatencyReachesTheHostFromTheMessageThread)
 // The added delay that tops a plug-in's latency up to the larger mode's has
 // room for the longest cascade any setting builds, and no cut-off gives a
 // cascade longer than the steady latency its factor, family and steepness
-// report: a drag of the cut-off never moves the latency.
+// report: a drag of the cut-off never moves the latency. The linear-phase
+// cascade's own delay, fractions of a sample included, is that of 100 % at
+// every cut-off (its stages are padded to their longest designs, which 100 %
+// gives).
 TEST (Latency, TheLargestLatencyBoundsEveryChoiceAndTheSteadyOneEveryCutoff)
 {
     const auto largest = OversampledClipper::largestFilterLatency();
@@ -154,6 +157,13 @@ TEST (Latency, TheLargestLatencyBoundsEveryChoiceAndTheSteadyOneEveryCutoff)
                     const auto latency = OversampledClipper::filterLatencyFor (oversampling (index, filterType, steepness, 0.1f * static_cast<float> (cutoffTenths)));
                     ASSERT_LE (latency, steady) << "x" << (1 << index) << " type " << filterType << " steepness " << steepness << " cut-off " << cutoffTenths;
                     ASSERT_LE (latency, largest);
+
+                    if (filterType == 0)
+                    {
+                        ASSERT_EQ (OversamplerFactory::latencyFor (oversampling (index, filterType, steepness, 0.1f * static_cast<float> (cutoffTenths))),
+                                   OversamplerFactory::latencyFor (oversampling (index, filterType, steepness)))
+                            << "x" << (1 << index) << " steepness " << steepness << " cut-off " << cutoffTenths;
+                    }
                 }
             }
 }
