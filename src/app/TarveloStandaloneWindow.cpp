@@ -14,6 +14,17 @@ juce::String TarveloStandaloneWindow::aboutText()
            + "\n\n" + BuildInfo::licence();
 }
 
+// When the zoom grows, the window is resized and moved back onto the screen
+// at once. On X11 without a compositor the area the move uncovers can keep
+// what the window showed before, at its old place, when the server's expose
+// arrives before the framework has taken the new position; repainting the
+// whole window once the move has landed draws it at its new place.
+void TarveloStandaloneWindow::moved()
+{
+    juce::StandaloneFilterWindow::moved();
+    repaint();
+}
+
 void TarveloStandaloneWindow::buttonClicked (juce::Button*)
 {
     // The framework's own items, with their own numbers, and the About box.

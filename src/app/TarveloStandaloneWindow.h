@@ -20,6 +20,7 @@ public:
     static juce::String aboutText();
 
 private:
+    void moved() override;
     void buttonClicked (juce::Button*) override;
     void showAbout();
 
