@@ -2,9 +2,61 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+juce::String tooLargeReason (size_t maxBytes)
+{
+    return "it is larger than " + juce::String (static_cast<juce::int64> (maxBytes / 1024)) + " KiB";
+}
+} // namespace
+
+#if JUCE_WINDOWS
+
+// Windows has no pipes or devices in the file system's folders that a user
+// can name by accident; folders and missing files are told apart through the
+// framework, and the read is bounded all the same.
+namespace FileSystemEntry
+{
+juce::String describeIfNotRegular (const juce::File& file)
+{
+    return file.isDirectory() ? juce::String ("a folder") : juce::String();
+}
+
+juce::Result readDocument (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+{
+    if (file.isDirectory())
+        return juce::Result::fail ("it is a folder, not a regular file");
+
+    if (! file.existsAsFile())
+        return juce::Result::fail ("not found");
+
+    juce::FileInputStream stream (file);
+
+    if (stream.failedToOpen())
+        return juce::Result::fail (stream.getStatus().getErrorMessage());
+
+    data.setSize (maxBytes + 1, false);
+    const auto got = stream.read (data.getData(), static_cast<int> (data.getSize()));
+
+    if (got < 0)
+        return juce::Result::fail ("cannot read it");
+
+    if (static_cast<size_t> (got) > maxBytes)
+        return juce::Result::fail (tooLargeReason (maxBytes));
+
+    data.setSize (static_cast<size_t> (got), false);
+    return juce::Result::ok();
+}
+} // namespace FileSystemEntry
+
+#else
 
 namespace
 {
@@ -86,7 +138,7 @@ juce::Result readDocument (const juce::File& file, size_t maxBytes, juce::Memory
     if (const auto kind = describeMode (status.st_mode); kind.isNotEmpty())
         return juce::Result::fail ("it is " + kind + ", not a regular file");
 
-    const auto tooLarge = "it is larger than " + juce::String (static_cast<juce::int64> (maxBytes / 1024)) + " KiB";
+    const auto tooLarge = tooLargeReason (maxBytes);
 
     if (static_cast<juce::uint64> (status.st_size) > maxBytes)
         return juce::Result::fail (tooLarge);
@@ -118,3 +170,5 @@ juce::Result readDocument (const juce::File& file, size_t maxBytes, juce::Memory
     return juce::Result::ok();
 }
 } // namespace FileSystemEntry
+
+#endif
