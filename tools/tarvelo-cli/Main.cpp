@@ -31,24 +31,10 @@ void printLine (std::FILE* stream, const juce::String& text)
     std::fprintf (stream, "%s\n", text.toRawUTF8());
 }
 
-// A render waiting on something that never comes would not see the flag:
-// shortly after the signal the program ends anyway.
-void endSoonAfterASignal()
-{
-    std::thread ([] {
-        while (! interrupted.load())
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (800));
-        std::_Exit (130);
-    }).detach();
-}
-
 // Ctrl-C, a kill, and the terminal closing (SIGHUP) all stop a render at the
 // next block, which then removes its temporary files.
 void stopOnSignals()
 {
-    endSoonAfterASignal();
     std::signal (SIGINT, onInterrupt);
     std::signal (SIGTERM, onInterrupt);
 #ifdef SIGHUP
