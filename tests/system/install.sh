@@ -23,7 +23,7 @@ cmake --install "$build_dir" --prefix "$prefix" >"$tarvelo_work/install.log" 2>&
 
 [ -x "$prefix/bin/Tarvelo" ] || fail "no app at $prefix/bin/Tarvelo"
 [ -x "$prefix/bin/tarvelo-cli" ] || fail "no tarvelo-cli at $prefix/bin/tarvelo-cli"
-"$prefix/bin/tarvelo-cli" --version | grep -q '^tarvelo-cli ' || fail "the installed tarvelo-cli does not run"
+"$prefix/bin/tarvelo-cli" --version | grep '^tarvelo-cli ' >/dev/null || fail "the installed tarvelo-cli does not run"
 completion="$prefix/share/bash-completion/completions/tarvelo-cli"
 [ -f "$completion" ] || fail "no bash completion at $completion"
 # shellcheck disable=SC2016 # expanded by the inner shell

@@ -55,7 +55,7 @@ for library in $needed; do
     [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$library" '$1 == l { print $NF; exit }')
     # Debian 12 registers some libraries under /lib, others under /usr/lib.
     real=$(readlink -f "$path")
-    package=$({ dpkg -S "$real" || dpkg -S "${real#/usr}"; } 2>/dev/null | head -n 1 | cut -d: -f1)
+    package=$({ dpkg -S "$real" || dpkg -S "${real#/usr}"; } 2>/dev/null | sed -n 1p | cut -d: -f1)
     [ -n "$package" ] || fail "no Debian package holds $library, which the binaries link"
     case $package in libc6 | libstdc++6 | libgcc-s1) continue ;; esac
     source=$(dpkg-query -W -f='${source:Package}' "$package")
