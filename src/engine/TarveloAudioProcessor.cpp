@@ -344,6 +344,8 @@ void TarveloAudioProcessor::applyRecommendedGain()
         parameter.endChangeGesture();
     };
 
+    // One undo step.
+    const EditSession::ScopedStep step (editSession);
     auto& outputGain = parameters.outputGain;
     asGesture (outputGain, outputGain.convertTo0to1 (assistant.recommendedGainDb()));
     asGesture (parameters.assistant, 0.0f);
@@ -376,10 +378,11 @@ void TarveloAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void TarveloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = [this] {
+    auto state = [this] {
         const juce::ScopedLock lock (stateLock);
         return apvts.copyState();
     }();
+    editSession.addToSavedState (state);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -392,20 +395,17 @@ void TarveloAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 juce::Result TarveloAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    if (const auto checked = SavedStateFilter::checkBinary (data, sizeInBytes); checked.failed())
-        return checked;
+    juce::ValueTree filtered;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (const auto read = SavedStateFilter::read (data, sizeInBytes, apvts, filtered); read.failed())
+        return read;
 
-    if (xml == nullptr)
-        return juce::Result::fail ("its XML cannot be read");
+    {
+        const juce::ScopedLock lock (stateLock);
+        apvts.replaceState (filtered);
+    }
 
-    if (! SavedStateFilter::hasStateRoot (*xml, apvts))
-        return juce::Result::fail ("it holds another program's XML");
-
-    const auto filtered = SavedStateFilter::filter (*xml, apvts);
-    const juce::ScopedLock lock (stateLock);
-    apvts.replaceState (filtered);
+    editSession.stateRestored();
     return juce::Result::ok();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/RealtimeChecks.h"
 #include "engine/params/ChainSettings.h"
 #include "engine/params/TarveloParameters.h"
+#include "engine/session/EditSession.h"
 #include "shared/ParameterIds.h"
 
 // The plug-in's processor: it wires the clipping chain (gains, oversampled
@@ -77,6 +78,8 @@ public:
     const OutputGainAssistant& getAssistant() const noexcept { return assistant; }
     const OversampledClipper& getClipper() const noexcept { return clipper; }
     const TruePeakLimiter& getTruePeakLimiter() const noexcept { return truePeakLimiter; }
+    // The preset, A/B compare and undo history the editor works with.
+    EditSession& getEditSession() noexcept { return editSession; }
 
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
@@ -100,6 +103,7 @@ private:
 
     TarveloParameters parameters;
     juce::AudioProcessorValueTreeState apvts;
+    EditSession editSession { apvts, stateLock };
     // The widest vector build of the loops this machine runs, picked before
     // any audio.
     const VectorKernels& kernels = VectorKernels::widest();
