@@ -71,12 +71,23 @@ juce::Result readArguments (const juce::StringArray& arguments, juce::StringArra
     return juce::Result::ok();
 }
 
-// The options of every command that sets up a processor: --set and --state.
+// The options of every command that sets up a processor: --set, --state and
+// --preset.
 bool readSettingsOption (const juce::StringArray& arguments, int& i, juce::StringArray& assignments,
-                         juce::File& stateFile, juce::Result& result)
+                         juce::File& stateFile, juce::String& preset, juce::Result& result)
 {
     const auto argument = arguments[i];
     juce::String value;
+
+    if (argument == "--preset")
+    {
+        if (! takeValue (arguments, i, value) || value.isEmpty())
+            result = juce::Result::fail ("--preset needs a preset's name or file");
+        else
+            preset = value;
+
+        return true;
+    }
 
     if (argument == "--set")
     {
@@ -112,10 +123,17 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
         const auto argument = arguments[i];
         juce::String value;
 
-        if (readSettingsOption (arguments, i, request.assignments, request.stateFile, result))
+        if (readSettingsOption (arguments, i, request.assignments, request.stateFile, request.preset, result))
             return true;
 
-        if (argument == "--automate")
+        if (argument == "--save-preset")
+        {
+            if (! takeValue (arguments, i, value) || value.isEmpty())
+                result = juce::Result::fail ("--save-preset needs a name");
+            else
+                request.savePresetName = value;
+        }
+        else if (argument == "--automate")
         {
             if (! takeValue (arguments, i, value))
                 result = juce::Result::fail ("--automate needs ID=TIME:VALUE[,TIME:VALUE...]");
@@ -195,6 +213,9 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
         if (request.saveStateFile != juce::File())
             return juce::Result::fail ("--save-state saves one render's state; render that file on its own");
 
+        if (request.savePresetName.isNotEmpty())
+            return juce::Result::fail ("--save-preset saves one render's settings; render that file on its own");
+
         commandLine.command = CommandLine::Command::renderBatch;
         auto& batch = commandLine.batch;
         batch.settings = request;
@@ -230,7 +251,7 @@ juce::Result parseSnapshotOptions (const juce::StringArray& arguments, CommandLi
         const auto argument = arguments[i];
         juce::String value;
 
-        if (readSettingsOption (arguments, i, request.assignments, request.stateFile, result))
+        if (readSettingsOption (arguments, i, request.assignments, request.stateFile, request.preset, result))
             return true;
 
         if (argument == "--zoom")
@@ -296,6 +317,16 @@ juce::Result CommandLine::parse (const juce::StringArray& arguments, CommandLine
         return juce::Result::ok();
     }
 
+    if (command == "presets")
+    {
+        result.command = Command::presets;
+
+        if (arguments.size() > 1)
+            return juce::Result::fail ("presets takes no options, not " + arguments[1]);
+
+        return juce::Result::ok();
+    }
+
     if (command == "render" || command == "demo")
     {
         result.command = command == "render" ? Command::render : Command::demo;
@@ -340,6 +371,7 @@ juce::String CommandLine::usage()
            "                                        per processor core)\n"
            "  tarvelo-cli demo OUT [options]        render the built-in demo signal\n"
            "  tarvelo-cli params [--json]           list the parameters\n"
+           "  tarvelo-cli presets                   list the factory and user presets\n"
            "  tarvelo-cli snapshot OUT.png [options] picture the editor as a PNG\n"
            "\n"
            "IN may be WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo. OUT's extension picks\n"
@@ -348,8 +380,10 @@ juce::String CommandLine::usage()
            "Options:\n"
            "  --set ID=VALUE             set a parameter: a number, a choice (\"Hard Clip\",\n"
            "                             \"x16\" or its index) or a switch (on/off); repeatable\n"
+           "  --preset NAME|FILE         start from a preset (applied before --state and --set)\n"
            "  --state FILE               start from a state saved by the plug-in\n"
            "  --save-state FILE          save the state the render used\n"
+           "  --save-preset NAME         save the settings the render used as a user preset\n"
            "  --automate ID=T:V[,T:V...] move a parameter during the render: values as --set\n"
            "                             takes them at times T in seconds; a number moves in\n"
            "                             a line between points, a choice or switch steps;\n"
@@ -363,7 +397,7 @@ juce::String CommandLine::usage()
            "                             about 256 kbit/s for stereo at 44.1 kHz)\n"
            "  --                         what follows is a file name, even if it starts with -\n"
            "\n"
-           "Snapshot options (besides --set and --state):\n"
+           "Snapshot options (besides --set, --state and --preset):\n"
            "  --zoom PCT                 75, 100, 125, 150 or 200 (default: the state's zoom, else 100)\n"
            "  --demo                     play the demo signal through it first, so the displays show it\n";
 }

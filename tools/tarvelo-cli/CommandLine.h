@@ -13,6 +13,7 @@ public:
         help,
         version,
         params,
+        presets,
         render,
         renderBatch, // render IN... --out-dir DIR
         demo,

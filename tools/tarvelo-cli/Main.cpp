@@ -3,6 +3,7 @@
 #include "tarvelo-cli/BatchRenderJob.h"
 #include "tarvelo-cli/CommandLine.h"
 #include "tarvelo-cli/ParameterCatalogue.h"
+#include "tarvelo-cli/PresetCatalogue.h"
 #include "tarvelo-cli/ProgressBar.h"
 #include "tarvelo-cli/RenderJob.h"
 #include "tarvelo-cli/SnapshotJob.h"
@@ -134,6 +135,10 @@ int main (int argc, char* argv[])
                                                 : ParameterCatalogue::asTable (processor).trimEnd());
             return 0;
         }
+
+        case CommandLine::Command::presets:
+            printLine (stdout, PresetCatalogue::asTable (PresetLibrary()).trimEnd());
+            return 0;
 
         case CommandLine::Command::render:
         case CommandLine::Command::demo:

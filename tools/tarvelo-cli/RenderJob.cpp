@@ -1,6 +1,7 @@
 #include "tarvelo-cli/RenderJob.h"
 
 #include "engine/TarveloAudioProcessor.h"
+#include "engine/presets/PresetLibrary.h"
 #include "tarvelo-cli/DemoSignal.h"
 #include "tarvelo-cli/InputAudioFile.h"
 #include "tarvelo-cli/CheckedFileOutputStream.h"
@@ -45,6 +46,9 @@ juce::Result checkFiles (const RenderRequest& request)
             return juce::Result::fail ("folder for --save-state does not exist: "
                                        + quoted (request.saveStateFile.getParentDirectory()));
     }
+
+    if (request.savePresetName.isNotEmpty())
+        return PresetLibrary().checkName (request.savePresetName);
 
     return juce::Result::ok();
 }
@@ -93,7 +97,7 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
 
     auto processor = std::make_unique<TarveloAudioProcessor>();
 
-    if (auto parameters = ProcessorSettings::apply (*processor, request.stateFile, request.assignments);
+    if (auto parameters = ProcessorSettings::apply (*processor, request.preset, request.stateFile, request.assignments);
         parameters.failed())
         return parameters;
 
@@ -112,6 +116,7 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
         return opened;
 
     // Taken before rendering: the render switches settings for its own ends.
+    const auto presetDocument = processor->getEditSession().createPresetDocument();
     std::optional<juce::TemporaryFile> pendingState;
 
     if (auto state = prepareStateFile (*processor, request.saveStateFile, pendingState); state.failed())
@@ -145,9 +150,13 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     report.inputClaimedLengthSamples = request.useDemoSignal ? -1 : claimedLength;
     report.addWarnings();
 
-    // The state first: a failure after the output is in place would leave it behind.
+    // The state and preset first: a failure after the output is in place would leave it behind.
     if (pendingState.has_value() && ! pendingState->overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot move the state file into place as " + quoted (request.saveStateFile));
+
+    if (request.savePresetName.isNotEmpty())
+        if (auto saved = PresetLibrary().save (request.savePresetName, presetDocument); saved.failed())
+            return saved;
 
     if (auto committed = output.commit(); committed.failed())
         return committed;
