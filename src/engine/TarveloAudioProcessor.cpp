@@ -75,6 +75,8 @@ void TarveloAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     deltaOn = false;
     primingOutput.setSize (numChannels, RecentInput::length);
     dryBuffer.setSize (numChannels, juce::jmax (1, maximumBlockSize));
+    matchedBypass.prepare (sampleRate, numChannels, maximumBlockSize,
+                           OversampledClipper::largestFilterLatency() + truePeakLimiter.getLatencySamples());
     latencyAnnouncer.publishAndAnnounce (chainLatency());
 }
 
@@ -199,6 +201,15 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto settings = ChainSettings::read (parameters);
     followLoudnessReaders();
+
+    // Matched Bypass keeps every block's input; while on, the output is
+    // replaced once the chain has run, whichever way the block leaves here.
+    matchedBypass.keepInput (buffer, getTotalNumOutputChannels(), numSamples, settings.matchedBypass);
+    const auto replaceWithMatchedInput = juce::ScopeGuard { [this, &buffer, numSamples] {
+        if (matchedBypass.isActive())
+            matchedBypass.replaceOutput (buffer, juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels()),
+                                         numSamples, chainLatency());
+    } };
     inputGainSmoother.setTargetValue (settings.inputGain);
     outputGainSmoother.setTargetValue (settings.outputGain);
 
@@ -289,6 +300,9 @@ void TarveloAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, int 
     }
 
     analysisFeed.publishBlock (statistics, numMeasuredChannels (buffer), numSamples);
+
+    if (matchedBypass.isActive())
+        matchedBypass.measureProcessed (buffer.getArrayOfReadPointers(), numChannels, numSamples);
     assistant.step (buffer, numSamples, settings.assistantOn, settings.clip.ceilingOn, settings.ceilingDb);
     clipper.getSilenceGate().blockProcessed (inputSilent, inputSilent && DigitalSilence::isSilent (buffer, numSamples),
                                              numSamples);
@@ -317,6 +331,10 @@ void TarveloAudioProcessor::processSilentBlock (const juce::AudioBuffer<float>& 
     inputGainSmoother.skip (numSamples);
     outputGainSmoother.skip (numSamples);
     analysisFeed.publishSilence (numMeasuredChannels (buffer), numSamples);
+
+    if (matchedBypass.isActive())
+        matchedBypass.measureProcessed (buffer.getArrayOfReadPointers(),
+                                        juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels()), numSamples);
 
     // The block is silence on both sides.
     if (loudnessMeasured)

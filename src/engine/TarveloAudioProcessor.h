@@ -6,6 +6,7 @@
 #include "engine/analysis/LoudnessMeter.h"
 #include "engine/oversampling/LatencyAcrossModes.h"
 #include "engine/LatencyAnnouncer.h"
+#include "engine/MatchedBypass.h"
 #include "engine/analysis/OutputGainAssistant.h"
 #include "engine/oversampling/OversampledClipper.h"
 #include "engine/oversampling/RecentInput.h"
@@ -78,6 +79,7 @@ public:
     const OutputGainAssistant& getAssistant() const noexcept { return assistant; }
     const OversampledClipper& getClipper() const noexcept { return clipper; }
     const TruePeakLimiter& getTruePeakLimiter() const noexcept { return truePeakLimiter; }
+    const MatchedBypass& getMatchedBypass() const noexcept { return matchedBypass; }
     // The preset, A/B compare and undo history the editor works with.
     EditSession& getEditSession() noexcept { return editSession; }
 
@@ -136,6 +138,9 @@ private:
     // With Delta on: the chain's output with the clipping taken out, the
     // clipped output is taken from it.
     juce::AudioBuffer<float> dryBuffer;
+
+    // Matched Bypass: the input at the processed output's loudness in its place.
+    MatchedBypass matchedBypass;
 
     friend struct TarveloProcessorProbe; // tests read the gain ramps through it
 

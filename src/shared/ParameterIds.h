@@ -23,6 +23,7 @@ inline constexpr const char* waveFast = "waveFast";
 inline constexpr const char* ceilingMode = "ceilingMode";
 inline constexpr const char* delta = "delta";
 inline constexpr const char* channels = "channels";
+inline constexpr const char* matchedBypass = "matchedBypass";
 } // namespace ParamID
 
 // Properties on the state tree: the editor's zoom percentage, and the

@@ -6,7 +6,7 @@ namespace PresetScope
 {
 bool holds (const juce::String& parameterId)
 {
-    for (const auto* left : { ParamID::assistant, ParamID::waveHalf, ParamID::waveFast, ParamID::delta })
+    for (const auto* left : { ParamID::assistant, ParamID::waveHalf, ParamID::waveFast, ParamID::delta, ParamID::matchedBypass })
         if (parameterId == left)
             return false;
 
