@@ -75,6 +75,8 @@ void TarveloAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     deltaOn = false;
     primingOutput.setSize (numChannels, RecentInput::length);
     dryBuffer.setSize (numChannels, juce::jmax (1, maximumBlockSize));
+    matchedBypass.prepare (sampleRate, numChannels, maximumBlockSize,
+                           OversampledClipper::largestFilterLatency() + truePeakLimiter.getLatencySamples());
     latencyAnnouncer.publishAndAnnounce (chainLatency());
 }
 
@@ -199,6 +201,15 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto settings = ChainSettings::read (parameters);
     followLoudnessReaders();
+
+    // Matched Bypass keeps every block's input; while on, the output is
+    // replaced once the chain has run, whichever way the block leaves here.
+    matchedBypass.keepInput (buffer, getTotalNumOutputChannels(), numSamples, settings.matchedBypass);
+    const auto replaceWithMatchedInput = juce::ScopeGuard { [this, &buffer, numSamples] {
+        if (matchedBypass.isActive())
+            matchedBypass.replaceOutput (buffer, juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels()),
+                                         numSamples, chainLatency());
+    } };
     inputGainSmoother.setTargetValue (settings.inputGain);
     outputGainSmoother.setTargetValue (settings.outputGain);
 
@@ -289,6 +300,9 @@ void TarveloAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, int 
     }
 
     analysisFeed.publishBlock (statistics, numMeasuredChannels (buffer), numSamples);
+
+    if (matchedBypass.isActive())
+        matchedBypass.measureProcessed (buffer.getArrayOfReadPointers(), numChannels, numSamples);
     assistant.step (buffer, numSamples, settings.assistantOn, settings.clip.ceilingOn, settings.ceilingDb);
     clipper.getSilenceGate().blockProcessed (inputSilent, inputSilent && DigitalSilence::isSilent (buffer, numSamples),
                                              numSamples);
@@ -318,6 +332,10 @@ void TarveloAudioProcessor::processSilentBlock (const juce::AudioBuffer<float>& 
     outputGainSmoother.skip (numSamples);
     analysisFeed.publishSilence (numMeasuredChannels (buffer), numSamples);
 
+    if (matchedBypass.isActive())
+        matchedBypass.measureProcessed (buffer.getArrayOfReadPointers(),
+                                        juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels()), numSamples);
+
     // The block is silence on both sides.
     if (loudnessMeasured)
     {
@@ -344,6 +362,8 @@ void TarveloAudioProcessor::applyRecommendedGain()
         parameter.endChangeGesture();
     };
 
+    // One undo step.
+    const EditSession::ScopedStep step (editSession);
     auto& outputGain = parameters.outputGain;
     asGesture (outputGain, outputGain.convertTo0to1 (assistant.recommendedGainDb()));
     asGesture (parameters.assistant, 0.0f);
@@ -376,10 +396,11 @@ void TarveloAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void TarveloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = [this] {
+    auto state = [this] {
         const juce::ScopedLock lock (stateLock);
         return apvts.copyState();
     }();
+    editSession.addToSavedState (state);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -392,20 +413,17 @@ void TarveloAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 juce::Result TarveloAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    if (const auto checked = SavedStateFilter::checkBinary (data, sizeInBytes); checked.failed())
-        return checked;
+    juce::ValueTree filtered;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (const auto read = SavedStateFilter::read (data, sizeInBytes, apvts, filtered); read.failed())
+        return read;
 
-    if (xml == nullptr)
-        return juce::Result::fail ("its XML cannot be read");
+    {
+        const juce::ScopedLock lock (stateLock);
+        apvts.replaceState (filtered);
+    }
 
-    if (! SavedStateFilter::hasStateRoot (*xml, apvts))
-        return juce::Result::fail ("it holds another program's XML");
-
-    const auto filtered = SavedStateFilter::filter (*xml, apvts);
-    const juce::ScopedLock lock (stateLock);
-    apvts.replaceState (filtered);
+    editSession.stateRestored();
     return juce::Result::ok();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/analysis/LoudnessMeter.h"
 #include "engine/oversampling/LatencyAcrossModes.h"
 #include "engine/LatencyAnnouncer.h"
+#include "engine/MatchedBypass.h"
 #include "engine/analysis/OutputGainAssistant.h"
 #include "engine/oversampling/OversampledClipper.h"
 #include "engine/oversampling/RecentInput.h"
@@ -13,6 +14,7 @@
 #include "engine/RealtimeChecks.h"
 #include "engine/params/ChainSettings.h"
 #include "engine/params/TarveloParameters.h"
+#include "engine/session/EditSession.h"
 #include "shared/ParameterIds.h"
 
 // The plug-in's processor: it wires the clipping chain (gains, oversampled
@@ -77,6 +79,9 @@ public:
     const OutputGainAssistant& getAssistant() const noexcept { return assistant; }
     const OversampledClipper& getClipper() const noexcept { return clipper; }
     const TruePeakLimiter& getTruePeakLimiter() const noexcept { return truePeakLimiter; }
+    const MatchedBypass& getMatchedBypass() const noexcept { return matchedBypass; }
+    // The preset, A/B compare and undo history the editor works with.
+    EditSession& getEditSession() noexcept { return editSession; }
 
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
@@ -100,6 +105,7 @@ private:
 
     TarveloParameters parameters;
     juce::AudioProcessorValueTreeState apvts;
+    EditSession editSession { apvts, stateLock };
     // The widest vector build of the loops this machine runs, picked before
     // any audio.
     const VectorKernels& kernels = VectorKernels::widest();
@@ -132,6 +138,9 @@ private:
     // With Delta on: the chain's output with the clipping taken out, the
     // clipped output is taken from it.
     juce::AudioBuffer<float> dryBuffer;
+
+    // Matched Bypass: the input at the processed output's loudness in its place.
+    MatchedBypass matchedBypass;
 
     friend struct TarveloProcessorProbe; // tests read the gain ramps through it
 

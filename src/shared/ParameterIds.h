@@ -23,10 +23,17 @@ inline constexpr const char* waveFast = "waveFast";
 inline constexpr const char* ceilingMode = "ceilingMode";
 inline constexpr const char* delta = "delta";
 inline constexpr const char* channels = "channels";
+inline constexpr const char* matchedBypass = "matchedBypass";
 } // namespace ParamID
 
-// Property on the state tree that carries the editor's zoom percentage.
+// Properties on the state tree: the editor's zoom percentage, and the
+// session's preset and A/B compare (each written only once in use).
 namespace StateProperty
 {
 inline constexpr const char* uiZoomPct = "uiZoomPct";
-}
+inline constexpr const char* presetName = "presetName";
+inline constexpr const char* presetModified = "presetModified";
+inline constexpr const char* activeSlot = "activeSlot"; // "B" while B is heard; absent for A
+// The child of the state tree holding the other slot's parameters.
+inline constexpr const char* inactiveSlot = "SLOT";
+} // namespace StateProperty

@@ -35,6 +35,16 @@ std::unique_ptr<TarveloAudioProcessor> makePrepared (double sampleRate, int bloc
     return processor;
 }
 
+std::vector<float> allValues (TarveloAudioProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
+}
+
 void process (TarveloAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;

@@ -26,6 +26,9 @@ std::unique_ptr<TarveloAudioProcessor> makePrepared (double sampleRate, int bloc
                                                      std::initializer_list<Setting> settings = {},
                                                      int channels = 2);
 
+// Every parameter's normalised value, in the host's order.
+std::vector<float> allValues (TarveloAudioProcessor& processor);
+
 // processBlock, then the latency announced as a host's message thread would
 // between blocks.
 void process (TarveloAudioProcessor& processor, juce::AudioBuffer<float>& buffer);

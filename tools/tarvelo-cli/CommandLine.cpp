@@ -1,5 +1,6 @@
 #include "tarvelo-cli/CommandLine.h"
 
+#include "engine/presets/PresetLibrary.h"
 #include "shared/Utf8.h"
 #include "tarvelo-cli/CommandSyntax.h"
 #include "tarvelo-cli/ParameterAssignment.h"
@@ -107,14 +108,17 @@ juce::Result tooManyArguments (const juce::String& command, const juce::StringAr
     return juce::Result::fail ("too many arguments for " + command + ": " + quoted.joinIntoString (" ") + " (" + hint + ")");
 }
 
-// The options of every command that sets up a processor: --set and --state.
+// The options of every command that sets up a processor: --set, --state and
+// --preset.
 bool readSettingsOption (const juce::String& name, const juce::String& value, juce::StringArray& assignments,
-                         juce::File& stateFile)
+                         juce::File& stateFile, juce::String& preset)
 {
     if (name == "--set")
         assignments.add (value);
     else if (name == "--state")
         stateFile = fileFrom (value);
+    else if (name == "--preset")
+        preset = value;
     else
         return false;
 
@@ -134,13 +138,15 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
         if (CommandSyntax::takesValue (option) && name != "--set" && name != "--automate" && value.isEmpty())
             return needs (option);
 
-        if (readSettingsOption (name, value, request.assignments, request.stateFile))
+        if (readSettingsOption (name, value, request.assignments, request.stateFile, request.preset))
             return juce::Result::ok();
 
         if (name == "--automate")
             request.automations.add (value);
         else if (name == "--save-state")
             request.saveStateFile = fileFrom (value);
+        else if (name == "--save-preset")
+            request.savePresetName = value;
         else if (name == "--block")
         {
             if (! isWholeNumber (value, 6) || value.getIntValue() < 1 || value.getIntValue() > maxBlockSize)
@@ -187,6 +193,9 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
         if (request.saveStateFile != juce::File())
             return juce::Result::fail ("--save-state saves one render's state; render that file on its own");
 
+        if (request.savePresetName.isNotEmpty())
+            return juce::Result::fail ("--save-preset saves one render's settings; render that file on its own");
+
         commandLine.command = CommandLine::Command::renderBatch;
         auto& batch = commandLine.batch;
         batch.settings = request;
@@ -228,10 +237,10 @@ juce::Result parseSnapshotOptions (const juce::StringArray& arguments, CommandLi
     const auto read = readArguments (arguments, positionals, [&] (const CommandSyntax::Option& option, const juce::String& value) {
         const juce::String name (option.name);
 
-        if (name == "--state" && value.isEmpty())
+        if ((name == "--state" || name == "--preset") && value.isEmpty())
             return needs (option);
 
-        if (readSettingsOption (name, value, request.assignments, request.stateFile))
+        if (readSettingsOption (name, value, request.assignments, request.stateFile, request.preset))
             return juce::Result::ok();
 
         if (name == "--zoom")
@@ -260,19 +269,16 @@ juce::Result parseSnapshotOptions (const juce::StringArray& arguments, CommandLi
     return juce::Result::ok();
 }
 
-juce::Result parseParams (const juce::StringArray& arguments, CommandLine& commandLine)
+// A command that takes options only, no file or word: params, presets.
+juce::Result parseOptionsOnly (const juce::StringArray& arguments, const OptionReader& readOption, const juce::String& hint)
 {
     juce::StringArray positionals;
-    const auto read = readArguments (arguments, positionals, [&] (const CommandSyntax::Option&, const juce::String&) {
-        commandLine.json = true;
-        return juce::Result::ok();
-    });
 
-    if (read.failed())
+    if (auto read = readArguments (arguments, positionals, readOption); read.failed())
         return read;
 
     if (! positionals.isEmpty())
-        return tooManyArguments ("params", positionals, "params takes only --json");
+        return tooManyArguments (arguments[0], positionals, hint);
 
     return juce::Result::ok();
 }
@@ -350,7 +356,21 @@ juce::Result CommandLine::parse (const juce::StringArray& arguments, CommandLine
     if (command == "params")
     {
         result.command = Command::params;
-        return parseParams (arguments, result);
+        return parseOptionsOnly (
+            arguments, [&result] (const CommandSyntax::Option&, const juce::String&) {
+                result.json = true; // --json, the only option besides --help
+                return juce::Result::ok();
+            },
+            "params takes only --json");
+    }
+
+    if (command == "presets")
+    {
+        result.command = Command::presets;
+        // Its only option is --help, which has been seen to above.
+        return parseOptionsOnly (
+            arguments, [] (const CommandSyntax::Option&, const juce::String&) { return juce::Result::ok(); },
+            "presets takes nothing more");
     }
 
     if (command == "render" || command == "demo")
@@ -374,6 +394,11 @@ juce::Result CommandLine::checkParameters (juce::AudioProcessor& processor) cons
     for (const auto& assignment : assignments)
         if (auto applied = ParameterAssignment::apply (processor, assignment); applied.failed())
             return applied;
+
+    // A name no preset can take is as much a mistake in the command line.
+    if ((command == Command::render || command == Command::demo) && request.savePresetName.isNotEmpty())
+        if (auto name = PresetLibrary().checkName (request.savePresetName); name.failed())
+            return name;
 
     ParameterAutomation automation;
 

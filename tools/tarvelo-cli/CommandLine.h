@@ -15,6 +15,7 @@ public:
         help,
         version,
         params,
+        presets,
         render,
         renderBatch, // render IN... --out-dir DIR
         demo,
@@ -32,8 +33,8 @@ public:
     static juce::Result readProgramArguments (int argc, const char* const* argv, juce::StringArray& arguments);
 
     // The parameters and values --set and --automate name, tried on a
-    // processor: a mistake there is one in the command line, found before any
-    // file is touched.
+    // processor, and the name --save-preset gives: a mistake there is one in
+    // the command line, found before any file is touched.
     juce::Result checkParameters (juce::AudioProcessor& processor) const;
 
     // The help this command line asks for: helpCommand's, or the whole.

@@ -89,6 +89,7 @@ const std::vector<Command>& commands()
           "its own name, N files at a time (default: one per processor core)." },
         { "demo", { "demo OUT [options]" }, "render the built-in demo signal", "Takes the options of render but --out-dir and --jobs." },
         { "params", { "params [--json]" }, "list the parameters", "Each parameter's id and name (either goes with --set and --automate), range or choices, default and unit." },
+        { "presets", { "presets" }, "list the factory and user presets", "Each factory preset's name and what it is for, then the user presets' names and files, under the folder that holds them. --preset takes either name." },
         { "snapshot", { "snapshot OUT.png [options]" }, "picture the editor as a PNG", "The editor is built without a window, as a host builds it, and written at its zoom." },
         { "help", { "help [COMMAND]" }, "print this help, or one command's", "" },
         { "completion", { "completion bash" }, "print the bash completion script", "" },
@@ -104,8 +105,10 @@ const std::vector<Option>& options()
         { "--set", "ID=VALUE", "ID=VALUE", ValueKind::parameter, "render demo snapshot", "set a parameter, by its id or its name as params prints it (any case): a number, a choice (\"Hard Clip\", "
                                                                                          "\"x16\" or its index) or a switch (on/off); repeatable",
           {} },
+        { "--preset", "NAME|FILE", "a preset's name or file", ValueKind::file, "render demo snapshot", "start from a preset: a name tarvelo-cli presets lists, or a preset file; applied before --state and --set", {} },
         { "--state", "FILE", "a file name", ValueKind::file, "render demo snapshot", "start from a state saved by the plug-in", {} },
         { "--save-state", "FILE", "a file name", ValueKind::file, "render demo", "save the state the render used", {} },
+        { "--save-preset", "NAME", "a preset name", ValueKind::word, "render demo", "save the settings the render used as the user preset NAME once the render succeeded, replacing one of that name; not with --out-dir", {} },
         { "--automate", "ID=T:V[,T:V...]", "ID=TIME:VALUE[,TIME:VALUE...]", ValueKind::parameter, "render demo", "move a parameter during the render: values as --set takes them at times T in seconds; a number moves in a "
                                                                                                                  "line between points, a choice or switch steps; repeatable, one per parameter",
           {} },
@@ -124,7 +127,7 @@ const std::vector<Option>& options()
           SnapshotRequest::zoomPercentages() },
         { "--demo", "", "", ValueKind::none, "snapshot", "play the demo signal through it first, so the displays show it", {} },
         { "--json", "", "", ValueKind::none, "params", "print the parameters as JSON", {} },
-        { "--help", "", "", ValueKind::none, "render demo params snapshot help completion", "print the command's usage", {} },
+        { "--help", "", "", ValueKind::none, "render demo params presets snapshot help completion", "print the command's usage", {} },
     };
 
     return table;

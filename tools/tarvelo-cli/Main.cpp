@@ -5,6 +5,7 @@
 #include "tarvelo-cli/CommandSyntax.h"
 #include "tarvelo-cli/ParameterAssignment.h"
 #include "tarvelo-cli/ParameterCatalogue.h"
+#include "tarvelo-cli/PresetCatalogue.h"
 #include "tarvelo-cli/ProgressBar.h"
 #include "tarvelo-cli/RenderJob.h"
 #include "tarvelo-cli/SnapshotJob.h"
@@ -131,7 +132,7 @@ int main (int argc, char* argv[])
     // Every mistake in the command line exits 2, before any file is touched;
     // a failure of the work itself exits 1.
     if (commandLine.command != CommandLine::Command::version && commandLine.command != CommandLine::Command::params
-        && commandLine.command != CommandLine::Command::completion)
+        && commandLine.command != CommandLine::Command::presets && commandLine.command != CommandLine::Command::completion)
     {
         TarveloAudioProcessor scratch;
 
@@ -162,6 +163,10 @@ int main (int argc, char* argv[])
                                                 : ParameterCatalogue::asTable (processor).trimEnd());
             return 0;
         }
+
+        case CommandLine::Command::presets:
+            printLine (stdout, PresetCatalogue::asTable (PresetLibrary()).trimEnd());
+            return 0;
 
         case CommandLine::Command::render:
         case CommandLine::Command::demo:

@@ -1,6 +1,7 @@
 #include "tarvelo-cli/RenderJob.h"
 
 #include "engine/TarveloAudioProcessor.h"
+#include "engine/presets/PresetLibrary.h"
 #include "tarvelo-cli/DemoSignal.h"
 #include "tarvelo-cli/FileSystemEntry.h"
 #include "tarvelo-cli/InputAudioFile.h"
@@ -64,6 +65,9 @@ juce::Result checkFiles (const RenderRequest& request)
             return replaceable;
     }
 
+    if (request.savePresetName.isNotEmpty())
+        return PresetLibrary().checkName (request.savePresetName);
+
     return juce::Result::ok();
 }
 
@@ -111,7 +115,7 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
 
     auto processor = std::make_unique<TarveloAudioProcessor>();
 
-    if (auto parameters = ProcessorSettings::apply (*processor, request.stateFile, request.assignments);
+    if (auto parameters = ProcessorSettings::apply (*processor, request.preset, request.stateFile, request.assignments);
         parameters.failed())
         return parameters;
 
@@ -130,6 +134,7 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
         return opened;
 
     // Taken before rendering: the render switches settings for its own ends.
+    const auto presetDocument = processor->getEditSession().createPresetDocument();
     std::optional<juce::TemporaryFile> pendingState;
 
     if (auto state = prepareStateFile (*processor, request.saveStateFile, pendingState); state.failed())
@@ -168,9 +173,13 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     report.warnings.addArray (input.warnings);
     report.addWarnings();
 
-    // The state first: a failure after the output is in place would leave it behind.
+    // The state and preset first: a failure after the output is in place would leave it behind.
     if (pendingState.has_value() && ! pendingState->overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot move the state file into place as " + quoted (request.saveStateFile));
+
+    if (request.savePresetName.isNotEmpty())
+        if (auto saved = PresetLibrary().save (request.savePresetName, presetDocument); saved.failed())
+            return saved;
 
     if (auto committed = output.commit(); committed.failed())
         return committed;

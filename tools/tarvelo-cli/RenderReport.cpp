@@ -142,6 +142,9 @@ juce::var RenderReport::toVar() const
                                                                 ? juce::var (rounded (*recommendedOutputGainDb, 0.01))
                                                                 : juce::var() } }));
 
+    if (matchedBypass)
+        report.getDynamicObject()->setProperty ("matchedBypass", true);
+
     return report;
 }
 

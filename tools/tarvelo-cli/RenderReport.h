@@ -66,6 +66,7 @@ struct RenderReport
 
     // What Learn recommended for "Gain (Out)", when it was on during the render.
     bool assistantOn = false;
+    bool matchedBypass = false; // the output was the input at the processed output's loudness
     std::optional<float> recommendedOutputGainDb;
 
     // What the user should know about a render that still succeeded, one

@@ -11,6 +11,8 @@ struct RenderRequest
     juce::StringArray assignments; // "ID=VALUE", applied in order after the state file
     juce::StringArray automations; // "ID=T:V,T:V...", one per parameter
     juce::File stateFile;          // none when it is juce::File()
+    juce::String preset;           // a preset's name or file, applied first; none when empty
+    juce::String savePresetName;   // the user preset to save the settings as; none when empty
     juce::File saveStateFile;      // none when it is juce::File()
     bool realtime = false;
     int blockSize = 512;

@@ -223,6 +223,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     report.latencyCompensated = options.compensateLatency;
     describeSettings (report);
     report.assistantOn = processor.getTarveloParameters().assistant.get();
+    report.matchedBypass = processor.getTarveloParameters().matchedBypass.get();
 
     if (report.assistantOn && processor.getAssistant().hasRecommendation())
         report.recommendedOutputGainDb = processor.getAssistant().recommendedGainDb();

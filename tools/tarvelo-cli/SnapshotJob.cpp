@@ -76,7 +76,7 @@ juce::Result run (const SnapshotRequest& request)
 
     TarveloAudioProcessor processor;
 
-    if (auto settings = ProcessorSettings::apply (processor, request.stateFile, request.assignments); settings.failed())
+    if (auto settings = ProcessorSettings::apply (processor, request.preset, request.stateFile, request.assignments); settings.failed())
         return settings;
 
     if (request.zoomPercent != 0)

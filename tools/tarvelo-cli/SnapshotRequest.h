@@ -9,6 +9,7 @@ struct SnapshotRequest
     int zoomPercent = 0;           // 0: the zoom the state carries, else 100
     juce::StringArray assignments; // "ID=VALUE", applied in order after the state file
     juce::File stateFile;          // none when it is juce::File()
+    juce::String preset;           // a preset's name or file, applied first; none when empty
     bool playDemo = false;
 
     // The zooms the editor offers, as "75", "100", ...

@@ -20,5 +20,6 @@ ChainSettings ChainSettings::read (const TarveloParameters& parameters) noexcept
     settings.clip.channels = parameters.channelMode();
     settings.truePeakCeiling = settings.clip.ceilingOn && parameters.ceilingHold() == CeilingMode::truePeak;
     settings.delta = parameters.delta.get();
+    settings.matchedBypass = parameters.matchedBypass.get();
     return settings;
 }

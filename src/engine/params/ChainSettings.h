@@ -16,6 +16,7 @@ struct ChainSettings
     // The ceiling's true-peak stage runs only while the ceiling is on.
     bool truePeakCeiling = false;
     bool delta = false;
+    bool matchedBypass = false;
 
     static ChainSettings read (const TarveloParameters& parameters) noexcept;
 };

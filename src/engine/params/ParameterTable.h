@@ -51,7 +51,7 @@ constexpr ParameterDefinition toggle (const char* id, const char* name, bool def
     return { id, name, ParameterDefinition::Kind::toggle, 0.0f, 1.0f, 1.0f, defaultValue ? 1.0f : 0.0f };
 }
 
-inline constexpr std::array<ParameterDefinition, 19> all {
+inline constexpr std::array<ParameterDefinition, 20> all {
     floating (ParamID::inputGain, "Gain (In)", -24.0f, 24.0f, 0.01f, 0.0f, "dB"),
     floating (ParamID::clipLevel, "Clip", -30.0f, 0.0f, 0.01f, -3.0f, "dB"),
     choice (ParamID::mode, "Mode", clipModeTexts, ClipMode::softClipPro),
@@ -73,6 +73,7 @@ inline constexpr std::array<ParameterDefinition, 19> all {
     choice (ParamID::ceilingMode, "Ceiling Mode", ceilingModeTexts, CeilingMode::sample),
     toggle (ParamID::delta, "Delta", false),
     choice (ParamID::channels, "Channels", channelModeTexts, ChannelMode::independent),
+    toggle (ParamID::matchedBypass, "Matched Bypass", false),
 };
 // The row of the table with identifier id (all.size() when there is none),
 // worked out while compiling.

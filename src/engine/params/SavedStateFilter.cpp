@@ -74,22 +74,22 @@ bool hasStateRoot (const juce::XmlElement& root, const juce::AudioProcessorValue
     return root.getTagName() == state.state.getType().toString();
 }
 
-juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state)
+namespace
 {
-    juce::ValueTree tree (state.state.getType());
-
-    if (root.hasAttribute (StateProperty::uiZoomPct))
-        tree.setProperty (StateProperty::uiZoomPct, root.getStringAttribute (StateProperty::uiZoomPct), nullptr);
-
+// The PARAM entries of element (the root, or a slot inside it) as the
+// parameters may take them, each known parameter left out given its default.
+void filterParameters (const juce::XmlElement& element, const juce::AudioProcessorValueTreeState& state,
+                       juce::ValueTree& tree)
+{
     std::set<juce::String> taken;
     int unknownEntries = 0;
 
-    for (const auto* element : root.getChildWithTagNameIterator (paramType.toString()))
+    for (const auto* entry : element.getChildWithTagNameIterator (paramType.toString()))
     {
-        const auto id = element->getStringAttribute (idAttribute);
-        const auto text = element->getStringAttribute (valueAttribute);
+        const auto id = entry->getStringAttribute (idAttribute);
+        const auto text = entry->getStringAttribute (valueAttribute);
 
-        if (id.isEmpty() || ! element->hasAttribute (valueAttribute) || taken.count (id) > 0)
+        if (id.isEmpty() || ! entry->hasAttribute (valueAttribute) || taken.count (id) > 0)
             continue;
 
         const auto* parameter = state.getParameter (id);
@@ -140,8 +140,68 @@ juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessor
             tree.appendChild (makeParam (id, parameter->convertFrom0to1 (parameter->getDefaultValue())), nullptr);
         }
     }
+}
+
+// The session's preset name: text a label can show on one line.
+bool isShowableName (const juce::String& name)
+{
+    if (name.isEmpty() || name.length() > longestPresetName || name != name.trim())
+        return false;
+
+    for (const auto c : name)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+
+    return true;
+}
+} // namespace
+
+juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state)
+{
+    juce::ValueTree tree (state.state.getType());
+
+    if (root.hasAttribute (StateProperty::uiZoomPct))
+        tree.setProperty (StateProperty::uiZoomPct, root.getStringAttribute (StateProperty::uiZoomPct), nullptr);
+
+    if (const auto name = root.getStringAttribute (StateProperty::presetName); isShowableName (name))
+    {
+        tree.setProperty (StateProperty::presetName, name, nullptr);
+
+        if (root.getStringAttribute (StateProperty::presetModified) == "1")
+            tree.setProperty (StateProperty::presetModified, 1, nullptr);
+    }
+
+    if (root.getStringAttribute (StateProperty::activeSlot) == "B")
+        tree.setProperty (StateProperty::activeSlot, "B", nullptr);
+
+    filterParameters (root, state, tree);
+
+    if (const auto* slot = root.getChildByName (StateProperty::inactiveSlot))
+    {
+        juce::ValueTree inactive (StateProperty::inactiveSlot);
+        filterParameters (*slot, state, inactive);
+        tree.appendChild (inactive, nullptr);
+    }
 
     return tree;
+}
+
+juce::Result read (const void* data, int sizeInBytes, const juce::AudioProcessorValueTreeState& state,
+                   juce::ValueTree& filtered)
+{
+    if (const auto checked = checkBinary (data, sizeInBytes); checked.failed())
+        return checked;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return juce::Result::fail ("its XML cannot be read");
+
+    if (! hasStateRoot (*xml, state))
+        return juce::Result::fail ("it holds another program's XML");
+
+    filtered = filter (*xml, state);
+    return juce::Result::ok();
 }
 
 juce::Result checkBinary (const void* data, int sizeInBytes)

@@ -80,6 +80,7 @@ TarveloParameters::TarveloParameters (const Created& created)
       waveFast (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::waveFast)> (created)),
       ceilingMode (at<juce::AudioParameterChoice, ParameterTable::indexOf (ParamID::ceilingMode)> (created)),
       delta (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::delta)> (created)),
-      channels (at<juce::AudioParameterChoice, ParameterTable::indexOf (ParamID::channels)> (created))
+      channels (at<juce::AudioParameterChoice, ParameterTable::indexOf (ParamID::channels)> (created)),
+      matchedBypass (at<juce::AudioParameterBool, ParameterTable::indexOf (ParamID::matchedBypass)> (created))
 {
 }

@@ -39,6 +39,7 @@ struct TarveloParameters
     juce::AudioParameterChoice& ceilingMode;
     juce::AudioParameterBool& delta;
     juce::AudioParameterChoice& channels;
+    juce::AudioParameterBool& matchedBypass;
 
     // The choices as their enums.
     ClipMode clipMode() const noexcept { return static_cast<ClipMode> (mode.getIndex()); }

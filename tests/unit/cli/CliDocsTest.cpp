@@ -249,11 +249,11 @@ TEST (CliDocs, EveryReportFieldIsDescribedAndEveryDescribedFieldIsReported)
     TemporaryFolder folder;
     makeInputs (folder.get());
 
-    // Learn adds its recommendation; an Ogg Vorbis output has a bit rate
-    // where the others have a sample format.
+    // Learn adds its recommendation and Matched Bypass its mark; an Ogg
+    // Vorbis output has a bit rate where the others have a sample format.
     std::set<juce::String> reported;
 
-    for (const auto* command : { "tarvelo-cli render song.wav out.wav --report --set assistant=on",
+    for (const auto* command : { "tarvelo-cli render song.wav out.wav --report --set assistant=on --set matchedBypass=on",
                                  "tarvelo-cli render song.wav out.ogg --report" })
     {
         const auto run = runInShell (juce::String (command) + " 2>/dev/null", folder.get());

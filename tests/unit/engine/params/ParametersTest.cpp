@@ -82,7 +82,7 @@ TEST (Parameters, HostSeesEveryOneInDeclaredOrderWithTheirDefinitions)
     TarveloAudioProcessor processor;
     const auto& parameters = processor.getParameters();
     const auto& expected = expectedParameters();
-    ASSERT_EQ (expected.size(), 19u); // the first sixteen, then the three added after them
+    ASSERT_EQ (expected.size(), 20u); // the first sixteen, then the four added after them
     ASSERT_EQ (parameters.size(), static_cast<int> (expected.size()));
 
     for (size_t i = 0; i < expected.size(); ++i)

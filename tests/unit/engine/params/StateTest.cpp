@@ -2,6 +2,7 @@
 
 #include "engine/params/SavedStateFilter.h"
 #include "engine/TarveloAudioProcessor.h"
+#include "support/HostileStates.h"
 #include "support/ProcessorTestHelpers.h"
 
 #include <cmath>
@@ -9,15 +10,7 @@
 
 namespace
 {
-std::vector<float> allValues (TarveloAudioProcessor& processor)
-{
-    std::vector<float> values;
-
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
-
-    return values;
-}
+using ProcessorTest::allValues;
 
 juce::MemoryBlock savedState (TarveloAudioProcessor& processor)
 {
@@ -57,18 +50,6 @@ void changeEverything (TarveloAudioProcessor& processor)
     processor.getValueTreeState().state.setProperty ("uiZoomPct", 150.0, nullptr);
 }
 
-// XML text in the binary wrapper a host stores, as if some other program had
-// written it.
-juce::MemoryBlock binaryState (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    const auto text = xmlText.toRawUTF8();
-    const auto length = static_cast<juce::uint32> (std::strlen (text));
-    block.append ("VC2!", 4);
-    block.append (&length, sizeof (length));
-    block.append (text, length + 1);
-    return block;
-}
 } // namespace
 
 TEST (SavedState, RestoresEveryParameterAndTheZoomIntoAnotherProcessor)
@@ -110,110 +91,17 @@ TEST (SavedState, BadBlocksChangeNothing)
     changeEverything (reference);
     const auto good = savedState (reference);
 
-    juce::MemoryBlock foreignRoot;
-    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SOMETHING_ELSE"), foreignRoot);
-
-    juce::MemoryBlock randomBytes (4096);
-    juce::Random random (1234);
-    random.fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
-
-    // As much as a host might hand back from a corrupted project.
-    juce::MemoryBlock threeMebibytes (3 * 1024 * 1024);
-    random.fillBitsRandomly (threeMebibytes.getData(), threeMebibytes.getSize());
-
-    juce::MemoryBlock validHeaderRandomBody (good);
-    random.fillBitsRandomly (static_cast<char*> (validHeaderRandomBody.getData()) + 8, validHeaderRandomBody.getSize() - 8);
-
-    // The root's name is compared case and all.
-    const auto lowerCaseRoot = binaryState ("<parameters uiZoomPct=\"75\"><PARAM id=\"clipLevel\" value=\"-1.0\"/></parameters>");
-
-    const auto deeplyNested = binaryState ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 200000)
-                                           + juce::String::repeatedString ("</a>", 200000) + "</PARAMETERS>");
-
-    // The XML parser never returns from a processing instruction followed by
-    // text inside an element.
-    const auto innerInstruction = binaryState ("<?xml version=\"1.0\"?><PARAMETERS>"
-                                               "<PARAM id=\"clipLevel\" value=\"-1.0\"/><?x?>text</PARAMETERS>");
-
-    // The parser reads past the end of text that ends in a broken UTF-8
-    // sequence: a byte no sequence starts with, or lead bytes without their
-    // continuation bytes.
-    auto brokenText = binaryState ("<PARAMETERS><PARAM id=\"clipLevel\" value=\"-1.0\"/></PARAMETERS>");
-    static_cast<char*> (brokenText.getData())[brokenText.getSize() - 2] = '\xff';
-    auto missingContinuation = binaryState ("<PARAMETERS><PARAM id=\"clipLevel\" value=\"-1.0\"/></PARAMETERS"
-                                            + juce::String::repeatedString ("#", 30) + ">");
-    std::memset (static_cast<char*> (missingContinuation.getData()) + missingContinuation.getSize() - 32, 0xc5, 30);
-
-    // A document type declaration can define an entity through itself; the
-    // parser expands it until the stack runs out.
-    const auto selfReferentialEntity = binaryState ("<!DOCTYPE PARAMETERS [<!ENTITY a \"x&a;\">]><PARAMETERS v=\"&a;\"/>");
-
-    // "/>" inside attribute values is no end of an element.
-    const auto slashesInValues = binaryState ("<PARAMETERS>" + juce::String::repeatedString ("<a v=\"/>\">", 40000)
-                                              + juce::String::repeatedString ("</a>", 40000) + "</PARAMETERS>");
-
-    const auto instructionBeforeRoot = binaryState ("<?xml version=\"1.0\"?><?foo bar?>"
-                                                    "<PARAMETERS><PARAM id=\"clipLevel\" value=\"-10.0\"/></PARAMETERS>");
-
-    // One Latin-1 byte (e acute) where UTF-8 belongs.
-    auto latin1Value = binaryState ("<PARAMETERS><PARAM id=\"clipLevel\" value=\"-10.0\" note=\"caf#\"/></PARAMETERS>");
-    *static_cast<char*> (std::memchr (latin1Value.getData(), '#', latin1Value.getSize())) = '\xe9';
-
-    auto rawControlCharacter = binaryState ("<PARAMETERS><PARAM id=\"x\" value=\"a#b\"/></PARAMETERS>");
-    *static_cast<char*> (std::memchr (rawControlCharacter.getData(), '#', rawControlCharacter.getSize())) = '\x01';
-
-    const auto undefinedEntity = binaryState ("<PARAMETERS><PARAM id=\"x\" value=\"&foo;\"/></PARAMETERS>");
-    const auto controlReference = binaryState ("<PARAMETERS><PARAM id=\"x\" value=\"&#1;\"/></PARAMETERS>");
-    const auto surrogateReference = binaryState ("<PARAMETERS><PARAM id=\"x\" value=\"&#55296;\"/></PARAMETERS>");
-    const auto twoRoots = binaryState ("<PARAMETERS/><PARAMETERS/>");
-    const auto overLimit = binaryState ("<PARAMETERS><!--" + juce::String::repeatedString ("x", 1 << 20)
-                                        + "--><PARAM id=\"clipLevel\" value=\"-10.0\"/></PARAMETERS>");
-
-    struct Case
-    {
-        const char* what;
-        const void* data;
-        int size;
-    };
-    const Case cases[] {
-        { "entity defined through itself", selfReferentialEntity.getData(), static_cast<int> (selfReferentialEntity.getSize()) },
-        { "\"/>\" in attribute values", slashesInValues.getData(), static_cast<int> (slashesInValues.getSize()) },
-        { "processing instruction before the root", instructionBeforeRoot.getData(),
-          static_cast<int> (instructionBeforeRoot.getSize()) },
-        { "Latin-1 byte in a value", latin1Value.getData(), static_cast<int> (latin1Value.getSize()) },
-        { "raw control character", rawControlCharacter.getData(), static_cast<int> (rawControlCharacter.getSize()) },
-        { "undefined entity", undefinedEntity.getData(), static_cast<int> (undefinedEntity.getSize()) },
-        { "reference to a control character", controlReference.getData(), static_cast<int> (controlReference.getSize()) },
-        { "reference to a surrogate", surrogateReference.getData(), static_cast<int> (surrogateReference.getSize()) },
-        { "two roots", twoRoots.getData(), static_cast<int> (twoRoots.getSize()) },
-        { "over the size limit", overLimit.getData(), static_cast<int> (overLimit.getSize()) },
-        { "empty block", good.getData(), 0 },
-        { "null pointer", nullptr, 100 },
-        { "wrong root", foreignRoot.getData(), static_cast<int> (foreignRoot.getSize()) },
-        { "root in lower case", lowerCaseRoot.getData(), static_cast<int> (lowerCaseRoot.getSize()) },
-        { "random bytes", randomBytes.getData(), static_cast<int> (randomBytes.getSize()) },
-        { "3 MiB of random bytes", threeMebibytes.getData(), static_cast<int> (threeMebibytes.getSize()) },
-        { "deeply nested", deeplyNested.getData(), static_cast<int> (deeplyNested.getSize()) },
-        { "processing instruction inside", innerInstruction.getData(), static_cast<int> (innerInstruction.getSize()) },
-        { "broken UTF-8 at the end", brokenText.getData(), static_cast<int> (brokenText.getSize()) },
-        { "UTF-8 lead bytes without continuation", missingContinuation.getData(),
-          static_cast<int> (missingContinuation.getSize()) },
-        { "truncated", good.getData(), static_cast<int> (good.getSize() / 2) },
-        { "header only", good.getData(), 8 },
-        { "garbled body", validHeaderRandomBody.getData(), static_cast<int> (validHeaderRandomBody.getSize()) },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : HostileStates::all (good))
     {
         SCOPED_TRACE (c.what);
         TarveloAudioProcessor processor;
         changeEverything (processor);
         const auto before = allValues (processor);
 
-        processor.setStateInformation (c.data, c.size);
+        processor.setStateInformation (c.data(), c.size);
         EXPECT_EQ (allValues (processor), before);
 
-        const auto restored = processor.restoreState (c.data, c.size);
+        const auto restored = processor.restoreState (c.data(), c.size);
         EXPECT_TRUE (restored.failed());
         EXPECT_TRUE (restored.getErrorMessage().isNotEmpty());
         EXPECT_EQ (allValues (processor), before);
@@ -276,8 +164,8 @@ TEST (SavedState, ForeignParameterXmlGivesOnlyRealValuesInRange)
         SCOPED_TRACE (c.what);
         TarveloAudioProcessor processor;
         changeEverything (processor);
-        const auto block = binaryState (juce::String (R"(<?xml version="1.0"?><PARAMETERS uiZoomPct="125">)") + c.params
-                                        + "</PARAMETERS>");
+        const auto block = HostileStates::binaryState (juce::String (R"(<?xml version="1.0"?><PARAMETERS uiZoomPct="125">)") + c.params
+                                                       + "</PARAMETERS>");
 
         processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 
@@ -320,10 +208,10 @@ TEST (SavedState, ForeignParameterXmlGivesOnlyRealValuesInRange)
 // came, so opening and saving a project here does not lose it.
 TEST (SavedState, UnknownParametersAreCarriedToTheNextSave)
 {
-    const auto block = binaryState (R"(<?xml version="1.0"?><PARAMETERS uiZoomPct="125">)"
-                                    R"(<PARAM id="clipLevel" value="-7.5"/><PARAM id="lookAhead" value="2.5"/>)"
-                                    R"(<PARAM id="stereoLink" value="some &amp; text"/><PARAM id="lookAhead" value="9"/>)"
-                                    R"(<PARAM id="mode" value="0"/></PARAMETERS>)");
+    const auto block = HostileStates::binaryState (R"(<?xml version="1.0"?><PARAMETERS uiZoomPct="125">)"
+                                                   R"(<PARAM id="clipLevel" value="-7.5"/><PARAM id="lookAhead" value="2.5"/>)"
+                                                   R"(<PARAM id="stereoLink" value="some &amp; text"/><PARAM id="lookAhead" value="9"/>)"
+                                                   R"(<PARAM id="mode" value="0"/></PARAMETERS>)");
     TarveloAudioProcessor processor;
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 
@@ -354,9 +242,9 @@ TEST (SavedState, UnknownParametersAreCarriedToTheNextSave)
 // references to characters XML allows.
 TEST (SavedState, CommentsCdataAndCharacterReferencesAreRead)
 {
-    const auto block = binaryState ("<?xml version=\"1.0\"?><!-- by hand --><PARAMETERS uiZoomPct=\"125\">"
-                                    "<!-- quieter --><PARAM id=\"clipLevel\" value=\"-10.0\"/>"
-                                    "<PARAM id=\"note\" value=\"&#233;t&#xE9; &lt;&gt;\"/><![CDATA[<ignored>]]></PARAMETERS>");
+    const auto block = HostileStates::binaryState ("<?xml version=\"1.0\"?><!-- by hand --><PARAMETERS uiZoomPct=\"125\">"
+                                                   "<!-- quieter --><PARAM id=\"clipLevel\" value=\"-10.0\"/>"
+                                                   "<PARAM id=\"note\" value=\"&#233;t&#xE9; &lt;&gt;\"/><![CDATA[<ignored>]]></PARAMETERS>");
     TarveloAudioProcessor processor;
 
     EXPECT_TRUE (processor.restoreState (block.getData(), static_cast<int> (block.getSize())).wasOk());
@@ -391,9 +279,9 @@ TEST (SavedState, PartialStatesSaveWhole)
     TarveloAudioProcessor processor;
     changeEverything (processor);
 
-    const auto partial = binaryState (R"(<PARAMETERS><PARAM id="clipLevel" value="-12.34"/>)"
-                                      R"(<PARAM id="inputGain" value="e"/><PARAM id="outputGain" value="--5"/>)"
-                                      R"(<PARAM id="saturator" value="1e"/><PARAM id="mode" value="."/></PARAMETERS>)");
+    const auto partial = HostileStates::binaryState (R"(<PARAMETERS><PARAM id="clipLevel" value="-12.34"/>)"
+                                                     R"(<PARAM id="inputGain" value="e"/><PARAM id="outputGain" value="--5"/>)"
+                                                     R"(<PARAM id="saturator" value="1e"/><PARAM id="mode" value="."/></PARAMETERS>)");
     ASSERT_TRUE (processor.restoreState (partial.getData(), static_cast<int> (partial.getSize())).wasOk());
 
     TarveloAudioProcessor defaults;
@@ -425,7 +313,7 @@ TEST (SavedState, CarriesAtMostSoManyUnknownEntries)
     for (int i = 0; i < 1000; ++i)
         text << "<PARAM id=\"later" << i << "\" value=\"" << i << "\"/>";
 
-    const auto block = binaryState (text + "</PARAMETERS>");
+    const auto block = HostileStates::binaryState (text + "</PARAMETERS>");
     TarveloAudioProcessor processor;
     ASSERT_TRUE (processor.restoreState (block.getData(), static_cast<int> (block.getSize())).wasOk());
 
