@@ -45,8 +45,11 @@ void MatchedBypass::keepInput (const juce::AudioBuffer<float>& buffer, int numCh
         const auto* in = buffer.getReadPointer (channel);
         auto* ring = recentInput[static_cast<size_t> (channel)].data();
 
+        // A NaN or an infinity the host sends is kept as silence: the chain
+        // never lets one through, and neither may the input played in its
+        // place (nor may it poison the loudness measured from it).
         for (int i = 0, at = writePosition; i < numSamples; ++i, at = at + 1 == ringLength ? 0 : at + 1)
-            ring[at] = in[i];
+            ring[at] = std::isfinite (in[i]) ? in[i] : 0.0f;
     }
 
     writePosition = ringLength > 0 ? static_cast<int> ((writePosition + static_cast<juce::int64> (numSamples)) % ringLength) : 0;

@@ -204,9 +204,12 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // Matched Bypass keeps every block's input; while on, the output is
     // replaced once the chain has run, whichever way the block leaves here.
+    // Silence let through untouched stays so: the input it would be replaced
+    // with, a latency earlier, was silence too.
     matchedBypass.keepInput (buffer, getTotalNumOutputChannels(), numSamples, settings.matchedBypass);
-    const auto replaceWithMatchedInput = juce::ScopeGuard { [this, &buffer, numSamples] {
-        if (matchedBypass.isActive())
+    bool passedUntouched = false;
+    const auto replaceWithMatchedInput = juce::ScopeGuard { [this, &buffer, numSamples, &passedUntouched] {
+        if (matchedBypass.isActive() && ! passedUntouched)
             matchedBypass.replaceOutput (buffer, juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels()),
                                          numSamples, chainLatency());
     } };
@@ -221,6 +224,7 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (inputSilent && silenceGate.isDrained())
     {
+        passedUntouched = true;
         processSilentBlock (buffer, numSamples);
         return;
     }

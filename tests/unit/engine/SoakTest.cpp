@@ -136,11 +136,14 @@ public:
         // Silence is let through only once the filters hold nothing else.
         const auto bypassExpected = apvts.getRawParameterValue (ParamID::silenceBypass)->load() > 0.5f && silent
                                     && probe.silenceGateDrained();
-        // With the true-peak stage (which delays what it holds) or Delta (the
-        // part the clipping took) the output is not the clamped curve.
+        // With the true-peak stage (which delays what it holds), Delta (the
+        // part the clipping took) or Matched Bypass (the input, fading in or
+        // out) the output is not the clamped curve.
         const auto clampedCurve = apvts.getRawParameterValue (ParamID::ceilingOn)->load() > 0.5f
                                   && apvts.getRawParameterValue (ParamID::ceilingMode)->load() < 0.5f
-                                  && apvts.getRawParameterValue (ParamID::delta)->load() < 0.5f;
+                                  && apvts.getRawParameterValue (ParamID::delta)->load() < 0.5f
+                                  && apvts.getRawParameterValue (ParamID::matchedBypass)->load() < 0.5f
+                                  && ! processor->getMatchedBypass().isActive();
         const auto ceilingGain = juce::Decibels::decibelsToGain (apvts.getRawParameterValue (ParamID::ceilingLevel)->load());
         const auto gainBefore = probe.outputGainSmoother().getCurrentValue();
 
