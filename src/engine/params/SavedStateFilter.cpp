@@ -154,6 +154,18 @@ bool isShowableName (const juce::String& name)
 
     return true;
 }
+
+// The preset's name and modified mark, on the state and on the other slot.
+void filterPresetMark (const juce::XmlElement& element, juce::ValueTree& tree)
+{
+    if (const auto name = element.getStringAttribute (StateProperty::presetName); isShowableName (name))
+    {
+        tree.setProperty (StateProperty::presetName, name, nullptr);
+
+        if (element.getStringAttribute (StateProperty::presetModified) == "1")
+            tree.setProperty (StateProperty::presetModified, 1, nullptr);
+    }
+}
 } // namespace
 
 juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state)
@@ -163,13 +175,7 @@ juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessor
     if (root.hasAttribute (StateProperty::uiZoomPct))
         tree.setProperty (StateProperty::uiZoomPct, root.getStringAttribute (StateProperty::uiZoomPct), nullptr);
 
-    if (const auto name = root.getStringAttribute (StateProperty::presetName); isShowableName (name))
-    {
-        tree.setProperty (StateProperty::presetName, name, nullptr);
-
-        if (root.getStringAttribute (StateProperty::presetModified) == "1")
-            tree.setProperty (StateProperty::presetModified, 1, nullptr);
-    }
+    filterPresetMark (root, tree);
 
     if (root.getStringAttribute (StateProperty::activeSlot) == "B")
         tree.setProperty (StateProperty::activeSlot, "B", nullptr);
@@ -179,6 +185,7 @@ juce::ValueTree filter (const juce::XmlElement& root, const juce::AudioProcessor
     if (const auto* slot = root.getChildByName (StateProperty::inactiveSlot))
     {
         juce::ValueTree inactive (StateProperty::inactiveSlot);
+        filterPresetMark (*slot, inactive);
         filterParameters (*slot, state, inactive);
         tree.appendChild (inactive, nullptr);
     }

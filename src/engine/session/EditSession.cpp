@@ -137,9 +137,27 @@ void EditSession::setSoundSettingsFrom (const juce::ValueTree& tree)
     setValues (soundIndices, values);
 }
 
+// A slot keeps the preset its settings came from, and whether they had moved
+// from it, so that switching back shows it again.
+void EditSession::hearSlot (const juce::ValueTree& slot, Marks& marks)
+{
+    setSoundSettingsFrom (slot);
+    marks.presetName = slot.getProperty (StateProperty::presetName).toString();
+    marks.presetValues = soundValues();
+    marks.modifiedWhenRestored = marks.presetName.isNotEmpty() && static_cast<bool> (slot.getProperty (StateProperty::presetModified));
+}
+
 juce::ValueTree EditSession::slotOfCurrentSettings() const
 {
     juce::ValueTree slot (StateProperty::inactiveSlot);
+
+    if (const auto name = getPresetName(); name.isNotEmpty())
+    {
+        slot.setProperty (StateProperty::presetName, name, nullptr);
+
+        if (isPresetModified())
+            slot.setProperty (StateProperty::presetModified, 1, nullptr);
+    }
 
     for (auto* parameter : parameters)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -302,7 +320,11 @@ void EditSession::presetSaved (const juce::String& name)
 void EditSession::presetRenamed (const juce::String& name)
 {
     const juce::ScopedLock lock (stateLock);
-    state.state.setProperty (StateProperty::presetName, name, nullptr);
+
+    if (name.isEmpty())
+        state.state.removeProperty (StateProperty::presetName, nullptr);
+    else
+        state.state.setProperty (StateProperty::presetName, name, nullptr);
 }
 
 juce::String EditSession::getPresetName() const
@@ -330,9 +352,8 @@ void EditSession::switchSlot()
         const auto heard = slotOfCurrentSettings();
 
         if (marks.otherSlot.isValid())
-            setSoundSettingsFrom (marks.otherSlot);
+            hearSlot (marks.otherSlot, marks);
 
-        marks = getMarks();
         marks.otherSlot = heard;
         marks.slotBActive = ! marks.slotBActive;
         setMarks (marks);
@@ -348,7 +369,10 @@ void EditSession::copyAToB()
         if (marks.slotBActive)
         {
             if (marks.otherSlot.isValid())
-                setSoundSettingsFrom (marks.otherSlot);
+            {
+                hearSlot (marks.otherSlot, marks);
+                setMarks (marks);
+            }
         }
         else
         {
@@ -366,7 +390,10 @@ void EditSession::copyBToA()
         if (! marks.slotBActive)
         {
             if (marks.otherSlot.isValid())
-                setSoundSettingsFrom (marks.otherSlot);
+            {
+                hearSlot (marks.otherSlot, marks);
+                setMarks (marks);
+            }
         }
         else
         {

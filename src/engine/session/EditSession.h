@@ -30,7 +30,8 @@ public:
     juce::MemoryBlock createPresetDocument() const;
     // After the settings were saved as the preset name: it is the current one.
     void presetSaved (const juce::String& name);
-    // After the preset's file was renamed: the settings are as they were.
+    // After the preset's file was renamed (or deleted: an empty name): the
+    // settings are as they were.
     void presetRenamed (const juce::String& name);
     juce::String getPresetName() const;
     bool isPresetModified() const;
@@ -95,6 +96,8 @@ private:
     void setValues (const std::vector<int>& indices, const std::vector<float>& values);
     void setSoundSettingsFrom (const juce::ValueTree& tree);
     juce::ValueTree slotOfCurrentSettings() const;
+    // Makes slot's settings and preset the ones heard (marks to be set after).
+    void hearSlot (const juce::ValueTree& slot, Marks& marks);
     Marks getMarks() const;
     void setMarks (const Marks& marks);
 

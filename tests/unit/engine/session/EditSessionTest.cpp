@@ -175,9 +175,9 @@ TEST (EditSession, PresetAndSlotsSurviveASavedState)
     EXPECT_EQ (allValues (restored), allValues (source));
     EXPECT_FLOAT_EQ (valueOf (restored, "clipLevel"), -6.0f);
     EXPECT_FALSE (session.isPresetModified());
-    // The settings loaded are not saved with a session: marked modified once,
-    // it stays so until a preset is loaded or saved.
-    EXPECT_TRUE (restoredSession.isPresetModified());
+    // Each slot keeps its preset and mark: A's settings are the preset's.
+    EXPECT_EQ (restoredSession.getPresetName(), FactoryPresets::all()[2].name);
+    EXPECT_FALSE (restoredSession.isPresetModified());
 }
 
 // Undo to the settings loaded clears the mark; Delta or the views are no
