@@ -85,3 +85,44 @@ TEST (MatchedBypass, PlaysTheInputAtTheProcessedLoudness)
         ASSERT_LT (highest - lowest, 0.1) << "at " << window / sampleRate << " s";
     }
 }
+
+// Switched on and off while a clipped sine plays, the output steps from one
+// sample to the next no further than the processed output or the matched
+// input do on their own: the crossfades make no click.
+TEST (MatchedBypass, SwitchingMakesNoStep)
+{
+    std::vector<float> input (static_cast<size_t> (8 * sampleRate));
+
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * static_cast<double> (i) / sampleRate));
+
+    const auto largestStep = [] (const std::vector<float>& signal) {
+        float largest = 0.0f;
+
+        for (size_t i = 1; i < signal.size(); ++i)
+            largest = std::max (largest, std::abs (signal[i] - signal[i - 1]));
+
+        return largest;
+    };
+
+    const auto ownSteps = std::max (largestStep (render (input, false)), largestStep (render (input, true)));
+
+    auto processor = ProcessorTest::makePrepared (sampleRate, blockSize,
+                                                  { { "inputGain", 12.0f }, { "clipLevel", -6.0f }, { "oversamplingRT", 1.0f } }, 1);
+    std::vector<float> output;
+    juce::AudioBuffer<float> block (1, blockSize);
+
+    for (size_t start = 0; start + blockSize <= input.size(); start += blockSize)
+    {
+        // On at 1 s, off at 4 s, on at 5 s, off at 5.5 s.
+        const auto seconds = static_cast<double> (start) / sampleRate;
+        const bool on = (seconds >= 1.0 && seconds < 4.0) || (seconds >= 5.0 && seconds < 5.5);
+        ProcessorTest::set (*processor, "matchedBypass", on ? 1.0f : 0.0f);
+
+        block.copyFrom (0, 0, input.data() + start, blockSize);
+        ProcessorTest::process (*processor, block);
+        output.insert (output.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+
+    EXPECT_LE (largestStep (output), ownSteps * 1.01f + 1.0e-3f);
+}
