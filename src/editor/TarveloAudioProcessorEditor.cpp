@@ -28,6 +28,7 @@ juce::Font plainFont (float height)
 TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
+      presetBar (p.getEditSession()),
       inputLoudness (p.getAnalysisFeed().inputShortTermLufs(), "In"),
       outputLoudness (p.getAnalysisFeed().outputShortTermLufs(), "Out"),
       inputMeter (&p.getAnalysisFeed().levels()[0], "Input"),
@@ -56,6 +57,9 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
         { &ceilingButton, ParamID::ceilingOn },
         { &silenceBypassButton, ParamID::silenceBypass },
         { &deltaButton, ParamID::delta },
+        { &presetBar, "presetBar" },
+        { &matchedBypassButton, ParamID::matchedBypass },
+        { &matchedGainLabel, "matchedGain" },
         { &inputLoudness, "inputLoudness" },
         { &outputLoudness, "outputLoudness" },
         { &learnButton, ParamID::assistant },
@@ -77,6 +81,7 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
     content.addAndMakeVisible (subtitleLabel);
 
     content.addAndMakeVisible (zoom.box);
+    content.addAndMakeVisible (presetBar);
 
     for (auto* readout : { &inputLoudness, &outputLoudness })
     {
@@ -112,7 +117,7 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
     ceilingMode.setUp (content, state, ParamID::ceilingMode, "Ceiling Mode");
     channels.setUp (content, state, ParamID::channels, "Channels");
 
-    for (auto* button : { &ceilingButton, &silenceBypassButton, &deltaButton, &learnButton })
+    for (auto* button : { &ceilingButton, &silenceBypassButton, &deltaButton, &learnButton, &matchedBypassButton })
     {
         button->setClickingTogglesState (true);
         content.addAndMakeVisible (*button);
@@ -125,6 +130,13 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
         state, ParamID::delta, deltaButton);
     learnAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         state, ParamID::assistant, learnButton);
+    matchedBypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        state, ParamID::matchedBypass, matchedBypassButton);
+
+    matchedGainLabel.setJustificationType (juce::Justification::centredRight);
+    matchedGainLabel.setFont (plainFont (11.0f));
+    matchedGainLabel.setColour (juce::Label::textColourId, colour (Palette::textDim));
+    content.addAndMakeVisible (matchedGainLabel);
 
     assistantLabel.setJustificationType (juce::Justification::centred);
     assistantLabel.setFont (plainFont (11.0f));
@@ -138,6 +150,9 @@ TarveloAudioProcessorEditor::TarveloAudioProcessorEditor (TarveloAudioProcessor&
 
     setResizable (false, false);
     setOpaque (true);
+    // A click anywhere that no control takes gives the editor the keys, for
+    // undo and redo.
+    setWantsKeyboardFocus (true);
 
     content.setBounds (0, 0, designWidth, designHeight);
     layoutContent();
@@ -188,6 +203,45 @@ void TarveloAudioProcessorEditor::timerCallback()
 
     inputLoudness.refresh();
     outputLoudness.refresh();
+    presetBar.refresh();
+    refreshMatchedGain();
+}
+
+void TarveloAudioProcessorEditor::refreshMatchedGain()
+{
+    std::optional<int> tenths;
+
+    if (matchedBypassButton.getToggleState())
+        tenths = juce::roundToInt (audioProcessor.getMatchedBypass().getGainDb() * 10.0f);
+
+    if (tenths == shownMatchedGainTenths)
+        return;
+
+    shownMatchedGainTenths = tenths;
+    matchedGainLabel.setText (tenths.has_value() ? (*tenths >= 0 ? "+" : "") + juce::String (*tenths / 10.0, 1) + " dB"
+                                                 : juce::String(),
+                              juce::dontSendNotification);
+}
+
+bool TarveloAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto commandOrCtrl = juce::ModifierKeys::commandModifier;
+    auto& session = audioProcessor.getEditSession();
+
+    if (key == juce::KeyPress ('z', commandOrCtrl, 0))
+    {
+        session.undo();
+        return true;
+    }
+
+    if (key == juce::KeyPress ('z', commandOrCtrl | juce::ModifierKeys::shiftModifier, 0)
+        || key == juce::KeyPress ('y', commandOrCtrl, 0))
+    {
+        session.redo();
+        return true;
+    }
+
+    return false;
 }
 
 void TarveloAudioProcessorEditor::parentHierarchyChanged()
@@ -216,22 +270,31 @@ void TarveloAudioProcessorEditor::layoutHeader (juce::Rectangle<int> header)
     subtitleLabel.setBounds (header.removeFromLeft (160));
     zoom.box.setBounds (header.removeFromRight (80).withSizeKeepingCentre (80, 22));
 
-    // Between them, the controls at the zoom box's height from the left and
-    // the two readouts stacked at the right, beside the zoom box.
-    const auto nextControl = [&header] (int width, int gapAfter) {
-        auto control = header.removeFromLeft (width).withSizeKeepingCentre (width, 22);
-        header.removeFromLeft (gapAfter);
-        return control;
-    };
-
-    ceilingMode.layOut (nextControl (176, 12), 76);
-    channels.layOut (nextControl (168, 12), 56);
-    deltaButton.setBounds (nextControl (56, 0));
-
+    // The two loudness readouts stacked at the right, beside the zoom box.
     header.removeFromRight (10);
     auto readouts = header.removeFromRight (96).withSizeKeepingCentre (96, 30);
     inputLoudness.setBounds (readouts.removeFromTop (15));
     outputLoudness.setBounds (readouts);
+
+    // Between them two rows: the session's (presets, A/B, undo) with the
+    // matching gain beside the loudness readouts, and the chain's switches.
+    auto topRow = header.removeFromTop (17);
+    header.removeFromTop (2);
+    auto bottomRow = header;
+
+    presetBar.setBounds (topRow.removeFromLeft (PresetBar::preferredWidth));
+    matchedGainLabel.setBounds (topRow.removeFromRight (52));
+
+    const auto nextControl = [&bottomRow] (int width, int gapAfter) {
+        auto control = bottomRow.removeFromLeft (width);
+        bottomRow.removeFromLeft (gapAfter);
+        return control;
+    };
+
+    ceilingMode.layOut (nextControl (148, 8), 72);
+    channels.layOut (nextControl (140, 8), 52);
+    deltaButton.setBounds (nextControl (42, 6));
+    matchedBypassButton.setBounds (bottomRow);
 }
 
 void TarveloAudioProcessorEditor::layoutInputColumn (juce::Rectangle<int> column)

@@ -5,12 +5,14 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "editor/EditorCanvas.h"
 #include "editor/EditorZoom.h"
 #include "editor/LabelledComboBox.h"
 #include "editor/LabelledSlider.h"
 #include "editor/LoudnessReadout.h"
+#include "editor/PresetBar.h"
 #include "editor/TarveloLookAndFeel.h"
 #include "shared/Palette.h"
 #include "views/GainDiffMeter.h"
@@ -41,6 +43,10 @@ public:
 
     void parentHierarchyChanged() override;
 
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, while the editor has the
+    // keyboard focus.
+    bool keyPressed (const juce::KeyPress&) override;
+
     static constexpr int designWidth = 960;
     static constexpr int designHeight = 760;
     static constexpr int refreshRateHz = 15;
@@ -53,6 +59,7 @@ private:
     void layoutOutputColumn (juce::Rectangle<int>);
     void layoutHistoryAndAssistant (juce::Rectangle<int>);
     void updateSteepnessCaption();
+    void refreshMatchedGain();
 
     TarveloAudioProcessor& audioProcessor;
     TarveloLookAndFeel lookAndFeel;
@@ -61,9 +68,12 @@ private:
 
     juce::Label titleLabel;
     juce::Label subtitleLabel;
+    PresetBar presetBar;
     LabelledComboBox ceilingMode;
     LabelledComboBox channels;
     juce::TextButton deltaButton { "Delta" };
+    juce::TextButton matchedBypassButton { "Matched Bypass" };
+    juce::Label matchedGainLabel;
     LoudnessReadout inputLoudness;
     LoudnessReadout outputLoudness;
 
@@ -95,6 +105,9 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> silenceBypassAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> deltaAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> learnAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> matchedBypassAttachment;
+    // The matching gain shown, in tenths of a dB; empty while it is off.
+    std::optional<int> shownMatchedGainTenths;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarveloAudioProcessorEditor)
 };
