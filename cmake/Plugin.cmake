@@ -81,11 +81,15 @@ function(tarvelo_link_shared_code target)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Tarvelo,COMPILE_DEFINITIONS>)
 endfunction()
 
+# Reading, rendering and writing audio files (src/files/CMakeLists.txt).
+add_subdirectory("${CMAKE_SOURCE_DIR}/src/files" "${CMAKE_BINARY_DIR}/src/files")
+
 # The standalone app is the framework's with a window of the project's own
 # (src/app), whose Options menu also has an About box.
 target_sources(Tarvelo_Standalone PRIVATE
     "${CMAKE_SOURCE_DIR}/src/app/TarveloStandaloneApp.cpp"
     "${CMAKE_SOURCE_DIR}/src/app/TarveloStandaloneWindow.cpp")
+target_link_libraries(Tarvelo_Standalone PRIVATE tarvelo-files)
 target_compile_definitions(Tarvelo_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 
 # The framework's VST3 describer starts at wmain, which MinGW's start-up code

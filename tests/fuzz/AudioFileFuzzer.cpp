@@ -1,7 +1,7 @@
 #include "FuzzTarget.h"
 #include "engine/TarveloAudioProcessor.h"
-#include "tarvelo-cli/InputAudioFile.h"
-#include "tarvelo-cli/Renderer.h"
+#include "files/InputAudioFile.h"
+#include "files/Renderer.h"
 
 #include <algorithm>
 #include <cmath>

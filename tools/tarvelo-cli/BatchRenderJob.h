@@ -1,7 +1,7 @@
 #pragma once
 
+#include "files/RenderReport.h"
 #include "tarvelo-cli/BatchRequest.h"
-#include "tarvelo-cli/RenderReport.h"
 
 #include <atomic>
 #include <functional>

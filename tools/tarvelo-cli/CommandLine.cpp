@@ -1,10 +1,10 @@
 #include "tarvelo-cli/CommandLine.h"
 
 #include "engine/presets/PresetLibrary.h"
+#include "files/ParameterAssignment.h"
+#include "files/ParameterAutomation.h"
 #include "shared/Utf8.h"
 #include "tarvelo-cli/CommandSyntax.h"
-#include "tarvelo-cli/ParameterAssignment.h"
-#include "tarvelo-cli/ParameterAutomation.h"
 
 #include <cstring>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "engine/presets/PresetFile.h"
 #include "engine/presets/PresetLibrary.h"
-#include "tarvelo-cli/ParameterAssignment.h"
+#include "files/ParameterAssignment.h"
 #include "tarvelo-cli/StateFile.h"
 
 namespace ProcessorSettings

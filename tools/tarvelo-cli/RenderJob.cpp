@@ -1,16 +1,16 @@
 #include "tarvelo-cli/RenderJob.h"
 
-#include "engine/TarveloAudioProcessor.h"
 #include "engine/presets/PresetLibrary.h"
+#include "engine/TarveloAudioProcessor.h"
+#include "files/CheckedFileOutputStream.h"
+#include "files/FileSystemEntry.h"
+#include "files/InputAudioFile.h"
+#include "files/OutputAudioFile.h"
+#include "files/ParameterAutomation.h"
+#include "files/Renderer.h"
+#include "files/VorbisBitRate.h"
 #include "tarvelo-cli/DemoSignal.h"
-#include "tarvelo-cli/FileSystemEntry.h"
-#include "tarvelo-cli/InputAudioFile.h"
-#include "tarvelo-cli/CheckedFileOutputStream.h"
-#include "tarvelo-cli/OutputAudioFile.h"
-#include "tarvelo-cli/ParameterAutomation.h"
 #include "tarvelo-cli/ProcessorSettings.h"
-#include "tarvelo-cli/Renderer.h"
-#include "tarvelo-cli/VorbisBitRate.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tarvelo-cli/RenderReport.h"
+#include "files/RenderReport.h"
 #include "tarvelo-cli/RenderRequest.h"
 
 #include <atomic>

@@ -1,10 +1,10 @@
 #include "tarvelo-cli/SnapshotJob.h"
 
 #include "editor/TarveloAudioProcessorEditor.h"
-#include "tarvelo-cli/CheckedFileOutputStream.h"
+#include "files/CheckedFileOutputStream.h"
+#include "files/FileSystemEntry.h"
+#include "files/OutputAudioFile.h"
 #include "tarvelo-cli/DemoSignal.h"
-#include "tarvelo-cli/FileSystemEntry.h"
-#include "tarvelo-cli/OutputAudioFile.h"
 #include "tarvelo-cli/ProcessorSettings.h"
 #include "tarvelo-cli/SimulatedTimers.h"
 

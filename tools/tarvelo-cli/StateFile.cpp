@@ -1,7 +1,7 @@
 #include "tarvelo-cli/StateFile.h"
 
 #include "engine/params/SavedStateFilter.h"
-#include "tarvelo-cli/FileSystemEntry.h"
+#include "files/FileSystemEntry.h"
 
 namespace StateFile
 {

@@ -1,8 +1,8 @@
 #include "engine/params/ParameterTable.h"
 #include "engine/TarveloAudioProcessor.h"
+#include "files/ParameterAssignment.h"
+#include "files/ParameterAutomation.h"
 #include "tarvelo-cli/CommandLine.h"
-#include "tarvelo-cli/ParameterAssignment.h"
-#include "tarvelo-cli/ParameterAutomation.h"
 #include "tarvelo-cli/ParameterCatalogue.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 #include "engine/dsp/ClipCurves.h"
 #include "engine/oversampling/OversamplerFactory.h"
 #include "engine/TarveloAudioProcessor.h"
+#include "files/IntegerWavWriter.h"
+#include "files/ParameterAssignment.h"
+#include "files/TruePeakMeter.h"
 #include "support/AudioFileFixtures.h"
 #include "support/ProcessorTestHelpers.h"
 #include "support/TestSignals.h"
 #include "tarvelo-cli/DemoSignal.h"
-#include "tarvelo-cli/IntegerWavWriter.h"
-#include "tarvelo-cli/ParameterAssignment.h"
 #include "tarvelo-cli/RenderJob.h"
 #include "tarvelo-cli/StateFile.h"
-#include "tarvelo-cli/TruePeakMeter.h"
 
 #include <gtest/gtest.h>
 

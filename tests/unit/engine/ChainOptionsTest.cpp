@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/oversampling/OversampledClipper.h"
+#include "files/ReconstructedPeakMeter.h"
+#include "files/TruePeakMeter.h"
 #include "support/ProcessorTestHelpers.h"
 #include "support/TestSignals.h"
 #include "tarvelo-cli/DemoSignal.h"
-#include "tarvelo-cli/ReconstructedPeakMeter.h"
-#include "tarvelo-cli/TruePeakMeter.h"
 
 #include <cmath>
 #include <vector>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/dsp/ReconstructionFilter.h"
-#include "tarvelo-cli/ReconstructedPeakMeter.h"
+#include "files/ReconstructedPeakMeter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "tarvelo-cli/PcmAudioReader.h"
+#include "files/PcmAudioReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tarvelo-cli/IntegerWavWriter.h"
+#include "files/IntegerWavWriter.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "tarvelo-cli/FlacInputReader.h"
+#include "files/FlacInputReader.h"
 
 #if JUCE_USE_FLAC
  #include <FLAC/stream_decoder.h>

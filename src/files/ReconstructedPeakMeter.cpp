@@ -1,4 +1,4 @@
-#include "tarvelo-cli/ReconstructedPeakMeter.h"
+#include "files/ReconstructedPeakMeter.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tarvelo-cli/PcmFileHeader.h"
+#include "files/PcmFileHeader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

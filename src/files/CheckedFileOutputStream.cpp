@@ -1,4 +1,4 @@
-#include "tarvelo-cli/CheckedFileOutputStream.h"
+#include "files/CheckedFileOutputStream.h"
 
 #include <cstring>
 

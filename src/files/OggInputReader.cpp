@@ -1,6 +1,6 @@
-#include "tarvelo-cli/OggInputReader.h"
+#include "files/OggInputReader.h"
 
-#include "tarvelo-cli/OggLinks.h"
+#include "files/OggLinks.h"
 
 #if JUCE_USE_OGGVORBIS
  #include <vorbis/vorbisfile.h>

@@ -1,4 +1,4 @@
-#include "tarvelo-cli/SignalStatistics.h"
+#include "files/SignalStatistics.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "tarvelo-cli/PcmFileHeader.h"
+#include "files/PcmFileHeader.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tarvelo-cli/VorbisBitRate.h"
+#include "files/VorbisBitRate.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

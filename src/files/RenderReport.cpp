@@ -1,4 +1,4 @@
-#include "tarvelo-cli/RenderReport.h"
+#include "files/RenderReport.h"
 
 #include "engine/analysis/LoudnessMeter.h"
 

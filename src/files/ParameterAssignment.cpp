@@ -1,4 +1,4 @@
-#include "tarvelo-cli/ParameterAssignment.h"
+#include "files/ParameterAssignment.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tarvelo-cli/FileSystemEntry.h"
+#include "files/FileSystemEntry.h"
 
 #include <cerrno>
 #include <cstring>

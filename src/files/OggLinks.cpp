@@ -1,4 +1,4 @@
-#include "tarvelo-cli/OggLinks.h"
+#include "files/OggLinks.h"
 
 #include <cstring>
 

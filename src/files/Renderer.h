@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/TarveloAudioProcessor.h"
-#include "tarvelo-cli/ParameterAutomation.h"
-#include "tarvelo-cli/RenderReport.h"
+#include "files/ParameterAutomation.h"
+#include "files/RenderReport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,4 +1,4 @@
-#include "tarvelo-cli/TruePeakMeter.h"
+#include "files/TruePeakMeter.h"
 
 #include "engine/dsp/TruePeakFilter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tarvelo-cli/StreamedAudioReader.h"
+#include "files/StreamedAudioReader.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
-#include "tarvelo-cli/Renderer.h"
+#include "files/Renderer.h"
 
 #include "engine/analysis/LoudnessHistory.h"
 #include "engine/analysis/LoudnessMeter.h"
-#include "tarvelo-cli/SignalStatistics.h"
-#include "tarvelo-cli/ReconstructedPeakMeter.h"
-#include "tarvelo-cli/TruePeakMeter.h"
+#include "files/SignalStatistics.h"
+#include "files/ReconstructedPeakMeter.h"
+#include "files/TruePeakMeter.h"
 
-#include "tarvelo-cli/StreamedAudioReader.h"
+#include "files/StreamedAudioReader.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "tarvelo-cli/ParameterAutomation.h"
+#include "files/ParameterAutomation.h"
 
-#include "tarvelo-cli/ParameterAssignment.h"
+#include "files/ParameterAssignment.h"
 
 #include <algorithm>
 #include <cmath>

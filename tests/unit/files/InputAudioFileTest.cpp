@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "files/InputAudioFile.h"
 #include "support/AudioFileFixtures.h"
-#include "tarvelo-cli/InputAudioFile.h"
 
 #include <cstring>
 #include <sys/stat.h>

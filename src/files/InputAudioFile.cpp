@@ -1,9 +1,9 @@
-#include "tarvelo-cli/InputAudioFile.h"
+#include "files/InputAudioFile.h"
 
-#include "tarvelo-cli/FileSystemEntry.h"
-#include "tarvelo-cli/FlacInputReader.h"
-#include "tarvelo-cli/OggInputReader.h"
-#include "tarvelo-cli/PcmAudioReader.h"
+#include "files/FileSystemEntry.h"
+#include "files/FlacInputReader.h"
+#include "files/OggInputReader.h"
+#include "files/PcmAudioReader.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tarvelo-cli/CheckedFileOutputStream.h"
+#include "files/CheckedFileOutputStream.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,4 +1,4 @@
-#include "tarvelo-cli/StreamedAudioReader.h"
+#include "files/StreamedAudioReader.h"
 
 #include <algorithm>
 #include <cstring>

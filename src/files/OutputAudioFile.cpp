@@ -1,6 +1,6 @@
-#include "tarvelo-cli/OutputAudioFile.h"
+#include "files/OutputAudioFile.h"
 
-#include "tarvelo-cli/IntegerWavWriter.h"
+#include "files/IntegerWavWriter.h"
 
 #include <filesystem>
 
