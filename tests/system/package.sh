@@ -70,6 +70,8 @@ if command -v lv2ls >/dev/null; then
     LV2_PATH="$root/usr/lib/lv2" lv2ls | grep -x "$uri" >/dev/null || fail "lv2ls does not find $uri in the package's /usr/lib/lv2"
 fi
 "$root/usr/bin/tarvelo-cli" params --json >"$tarvelo_work/params.json" || fail "the packaged tarvelo-cli does not run"
-python3 -c 'import json, sys; assert len(json.load(open(sys.argv[1]))) == 19' "$tarvelo_work/params.json" \
+# As many as the golden list of the parameters hosts see.
+python3 -c 'import json, sys; assert len(json.load(open(sys.argv[1]))) == len(json.load(open(sys.argv[2])))' \
+    "$tarvelo_work/params.json" "$(dirname "$0")/../golden/parameters.json" \
     || fail "the packaged tarvelo-cli does not list the parameters"
 echo "packed $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB); lintian shows no errors"
