@@ -44,8 +44,8 @@ public:
     // Clears every stage's memory.
     void reset() noexcept;
 
-    // True while the filters and delays still hold something other than
-    // silence: a silent block must then go through.
+    // True once the filters and delays hold nothing but silence; until then
+    // a silent block must go through.
     bool holdsOnlySilence() const noexcept { return clipper.getSilenceGate().isDrained(); }
 
     // A silent block the caller lets through untouched (see holdsOnlySilence):
