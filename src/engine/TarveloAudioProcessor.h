@@ -2,26 +2,24 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/ClipChain.h"
 #include "engine/analysis/AnalysisFeed.h"
 #include "engine/analysis/LoudnessMeter.h"
 #include "engine/oversampling/LatencyAcrossModes.h"
 #include "engine/LatencyAnnouncer.h"
 #include "engine/MatchedBypass.h"
 #include "engine/analysis/OutputGainAssistant.h"
-#include "engine/oversampling/OversampledClipper.h"
-#include "engine/oversampling/RecentInput.h"
-#include "engine/dsp/TruePeakLimiter.h"
 #include "engine/RealtimeChecks.h"
 #include "engine/params/ChainSettings.h"
 #include "engine/params/TarveloParameters.h"
 #include "engine/session/EditSession.h"
 #include "shared/ParameterIds.h"
 
-// The plug-in's processor: it wires the clipping chain (gains, oversampled
-// clip stage, gains) to its parameters, the analysis feed the displays read
-// and the output-gain assistant. Each of those holds its own state; the audio
-// thread is the single writer of everything the editor reads.
-class TarveloAudioProcessor : public juce::AudioProcessor
+// The plug-in's processor: it wires the clipping chain to its parameters,
+// the analysis feed the displays read, the output-gain assistant and Matched
+// Bypass. Each of those holds its own state; the audio thread is the single
+// writer of everything the editor reads.
+class TarveloAudioProcessor : public juce::AudioProcessor, private ClipChain::Listener
 {
 public:
     TarveloAudioProcessor();
@@ -77,39 +75,29 @@ public:
     AnalysisFeed& getAnalysisFeed() noexcept { return analysisFeed; }
     OutputGainAssistant& getAssistant() noexcept { return assistant; }
     const OutputGainAssistant& getAssistant() const noexcept { return assistant; }
-    const OversampledClipper& getClipper() const noexcept { return clipper; }
-    const TruePeakLimiter& getTruePeakLimiter() const noexcept { return truePeakLimiter; }
+    const ClipChain& getChain() const noexcept { return chain; }
+    const OversampledClipper& getClipper() const noexcept { return chain.getClipper(); }
+    const TruePeakLimiter& getTruePeakLimiter() const noexcept { return chain.getTruePeakLimiter(); }
     const MatchedBypass& getMatchedBypass() const noexcept { return matchedBypass; }
     // The preset, A/B compare and undo history the editor works with.
     EditSession& getEditSession() noexcept { return editSession; }
 
 private:
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
     explicit TarveloAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
     juce::CriticalSection stateLock; // the state tree's root between the editor and a host saving it
-    void rebuildOversamplerIfChanged (const ClipStage::Settings& clip) noexcept;
+    int clearUnusedOutputs (juce::AudioBuffer<float>& buffer) const noexcept;
+    void followOversamplingSettings (const ClipStage::Settings& clip) noexcept;
     void alignLatency (const OversamplingChoice& realtimeChoice, const OversamplingChoice& offlineChoice) noexcept;
-    void processSilentBlock (const juce::AudioBuffer<float>& buffer, int numSamples);
-    // The chain over one block that is not skipped. dry: room for the
-    // chain's output without clipping, with Delta on.
-    void processChain (juce::AudioBuffer<float>& buffer, int numSamples, const ChainSettings& settings,
-                       bool inputSilent, float* const* dry) noexcept;
-    // True when it switched the stage on.
-    bool switchTruePeakCeiling (bool on, float ceilingGain) noexcept;
-    void carryDryThroughTruePeakCeiling (bool deltaSwitchedOn, bool ceilingSwitchedOn) noexcept;
-    // The filters' delay, and the true-peak ceiling's while it is on.
-    int chainLatency() const noexcept;
-    int numMeasuredChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
+    void publishSilence (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void inputGained (const juce::AudioBuffer<float>& part, int numChannels, int numSamples) noexcept override;
+    void outputReady (const juce::AudioBuffer<float>& part, int numChannels, int numSamples,
+                      const BlockStatistics& statistics) noexcept override;
 
     TarveloParameters parameters;
     juce::AudioProcessorValueTreeState apvts;
     EditSession editSession { apvts, stateLock };
-    // The widest vector build of the loops this machine runs, picked before
-    // any audio.
-    const VectorKernels& kernels = VectorKernels::widest();
-    OversampledClipper clipper;
+    ClipChain chain;
     // Only a plug-in's host may switch it to offline rendering after setting
     // up its latency compensation; the standalone app and the renderer know
     // their mode when they prepare and keep the real-time latency low.
@@ -121,28 +109,10 @@ private:
     bool loudnessMeasured = false; // in the last block: some display wanted it
     void followLoudnessReaders() noexcept;
     OutputGainAssistant assistant;
-    Smoother inputGainSmoother { 1.0f };
-    Smoother outputGainSmoother { 1.0f };
-
-    // The last stage while the ceiling holds the true peak; it is fed the
-    // recent output when switched on, so the output goes on without a gap.
-    TruePeakLimiter truePeakLimiter;
-    bool truePeakCeilingOn = false;
-    RecentInput recentOutput;
-    juce::AudioBuffer<float> primingOutput;
-    // With Delta on, the recent dry output for the true-peak stage's delay
-    // when it starts to carry it.
-    RecentInput recentDry;
-    bool deltaOn = false;
-
-    // With Delta on: the chain's output with the clipping taken out, the
-    // clipped output is taken from it.
-    juce::AudioBuffer<float> dryBuffer;
+    ChainSettings blockSettings; // the settings of the block going through the chain
 
     // Matched Bypass: the input at the processed output's loudness in its place.
     MatchedBypass matchedBypass;
-
-    friend struct TarveloProcessorProbe; // tests read the gain ramps through it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarveloAudioProcessor)
 };

@@ -2,8 +2,8 @@
 
 #include "engine/TarveloAudioProcessor.h"
 
-// What tests read of the processor's audio-thread state. Only the gain ramps
-// are private; the rest comes through the public interfaces of its parts.
+// What tests read of the processor's audio-thread state, through the public
+// interfaces of its parts.
 struct TarveloProcessorProbe
 {
     TarveloAudioProcessor& processor;
@@ -22,7 +22,6 @@ struct TarveloProcessorProbe
     bool assistantWasOn() const { return processor.getAssistant().wasOnInLastBlock(); }
     bool silenceGateDrained() const { return processor.getClipper().getSilenceGate().isDrained(); }
 
-    // Private: the ramps are the chain's own.
-    const auto& inputGainSmoother() const { return processor.inputGainSmoother; }
-    const auto& outputGainSmoother() const { return processor.outputGainSmoother; }
+    const auto& inputGainSmoother() const { return processor.getChain().getInputGainRamp(); }
+    const auto& outputGainSmoother() const { return processor.getChain().getOutputGainRamp(); }
 };

@@ -9,6 +9,9 @@ namespace
 {
 constexpr int runLength = 256;
 
+// The block loop for the curve ClipCurves::withCurve hands it, inlined into
+// each build below like ClipStage's.
+template <bool withVectorTypes>
 struct PairClipper
 {
     float* left;
@@ -22,7 +25,7 @@ struct PairClipper
     // gain for the pair; 0 over 0 never happens, since a silent pair stays
     // silent under any gain.
     template <typename Curve>
-    static void linkRun (const Curve& curve, float* l, float* r, int length) noexcept
+    static TARVELO_FORCE_INLINE void linkRun (const Curve& curve, float* l, float* r, int length) noexcept
     {
         for (int i = 0; i < length; ++i)
         {
@@ -34,7 +37,7 @@ struct PairClipper
     }
 
     template <typename Curve>
-    static void midSideRun (const Curve& curve, float* l, float* r, int length) noexcept
+    static TARVELO_FORCE_INLINE void midSideRun (const Curve& curve, float* l, float* r, int length) noexcept
     {
         for (int i = 0; i < length; ++i)
         {
@@ -45,23 +48,21 @@ struct PairClipper
         }
     }
 
-    static void linkedCeiling (float* l, float* r, int length, float ceiling) noexcept
+    // A pair under the ceiling is multiplied by 1, which changes no bit: the
+    // loop then has no branch and vectorises.
+    static TARVELO_FORCE_INLINE void linkedCeiling (float* l, float* r, int length, float ceiling) noexcept
     {
         for (int i = 0; i < length; ++i)
         {
             const auto louder = std::max (std::abs (l[i]), std::abs (r[i]));
-
-            if (louder > ceiling)
-            {
-                const auto gain = ceiling / louder;
-                l[i] *= gain;
-                r[i] *= gain;
-            }
+            const auto gain = louder > ceiling ? ceiling / louder : 1.0f;
+            l[i] *= gain;
+            r[i] *= gain;
         }
     }
 
     template <typename Curve>
-    void operator() (const Curve& curve) const noexcept
+    TARVELO_FORCE_INLINE void operator() (const Curve& curve) const noexcept
     {
         const auto linked = settings.channels == ChannelMode::linked;
 
@@ -81,10 +82,10 @@ struct PairClipper
                 midSideRun (curve, l, r, length);
 
             if (leftStatistics != nullptr)
-                BlockMeasures::measureLoop<true> (l, length, leftStatistics->levels);
+                BlockMeasures::measureLoop<withVectorTypes> (l, length, leftStatistics->levels);
 
             if (rightStatistics != nullptr)
-                BlockMeasures::measureLoop<true> (r, length, rightStatistics->levels);
+                BlockMeasures::measureLoop<withVectorTypes> (r, length, rightStatistics->levels);
 
             if (! settings.ceilingOn)
                 continue;
@@ -101,12 +102,54 @@ struct PairClipper
         }
     }
 };
-} // namespace
-
-void clip (float* left, float* right, int numSamples, const ClipStage::Settings& settings,
-           ClipStatistics* leftStatistics, ClipStatistics* rightStatistics) noexcept
+template <bool withVectorTypes = true>
+TARVELO_FORCE_INLINE void clip (float* left, float* right, int numSamples, const ClipStage::Settings& settings,
+                                ClipStatistics* leftStatistics, ClipStatistics* rightStatistics) noexcept
 {
     ClipCurves::withCurve (settings.mode, settings.clipGain, settings.saturatorPercent,
-                           PairClipper { left, right, numSamples, settings, leftStatistics, rightStatistics });
+                           PairClipper<withVectorTypes> { left, right, numSamples, settings, leftStatistics,
+                                                          rightStatistics });
+}
+
+TARVELO_BUILD_FOR_ONE_LANE void clip1 (float* left, float* right, int numSamples, const ClipStage::Settings& settings,
+                                       ClipStatistics* leftStatistics, ClipStatistics* rightStatistics) noexcept
+{
+    clip<false> (left, right, numSamples, settings, leftStatistics, rightStatistics);
+}
+
+void clip4 (float* left, float* right, int numSamples, const ClipStage::Settings& settings,
+            ClipStatistics* leftStatistics, ClipStatistics* rightStatistics) noexcept
+{
+    clip (left, right, numSamples, settings, leftStatistics, rightStatistics);
+}
+
+#if TARVELO_WIDE_BUILDS
+TARVELO_BUILD_FOR_8_LANES void clip8 (float* left, float* right, int numSamples, const ClipStage::Settings& settings,
+                                      ClipStatistics* leftStatistics, ClipStatistics* rightStatistics) noexcept
+{
+    clip (left, right, numSamples, settings, leftStatistics, rightStatistics);
+}
+
+TARVELO_BUILD_FOR_16_LANES void clip16 (float* left, float* right, int numSamples,
+                                        const ClipStage::Settings& settings, ClipStatistics* leftStatistics,
+                                        ClipStatistics* rightStatistics) noexcept
+{
+    clip (left, right, numSamples, settings, leftStatistics, rightStatistics);
+}
+#endif
+} // namespace
+
+Function forWidth (VectorWidth width) noexcept
+{
+    switch (width)
+    {
+        case VectorWidth::scalar: return clip1;
+        case VectorWidth::lanes4: return clip4;
+#if TARVELO_WIDE_BUILDS
+        case VectorWidth::lanes8: return clip8;
+        case VectorWidth::lanes16: return clip16;
+#endif
+        default: return nullptr;
+    }
 }
 } // namespace StereoClipStage

@@ -10,6 +10,10 @@
 // channel; mid/side, on each channel.
 namespace StereoClipStage
 {
-void clip (float* left, float* right, int numSamples, const ClipStage::Settings& settings,
-           ClipStatistics* leftStatistics, ClipStatistics* rightStatistics) noexcept;
+using Function = void (*) (float* left, float* right, int numSamples, const ClipStage::Settings& settings,
+                           ClipStatistics* leftStatistics, ClipStatistics* rightStatistics) noexcept;
+
+// The build for width; nullptr where this compiler makes none
+// (VectorKernels holds the one in use).
+Function forWidth (VectorWidth width) noexcept;
 } // namespace StereoClipStage

@@ -27,10 +27,15 @@ std::vector<VectorKernels> buildsForThisMachine()
 
     for (const auto& [width, name] : widths)
     {
-        VectorKernels kernels { name, width, ClipStage::forWidth (width), BlockMeasures::forWidth (width),
+        VectorKernels kernels { name,
+                                width,
+                                ClipStage::forWidth (width),
+                                StereoClipStage::forWidth (width),
+                                BlockMeasures::forWidth (width),
                                 HalfBandKernels::upFor (width), HalfBandKernels::downFor (width) };
 
-        if (! runsOnThisMachine (width) || kernels.clip == nullptr || kernels.measure == nullptr
+        if (! runsOnThisMachine (width) || kernels.clip == nullptr || kernels.stereoClip == nullptr
+            || kernels.measure == nullptr
             || kernels.halfBandUp == nullptr || kernels.halfBandDown == nullptr)
             continue;
 

@@ -1,7 +1,6 @@
 #include "engine/oversampling/OversampledClipper.h"
 
 #include "engine/oversampling/OversamplerFactory.h"
-#include "engine/dsp/StereoClipStage.h"
 
 #include <utility>
 
@@ -224,8 +223,8 @@ void OversampledClipper::clipOversampled (juce::dsp::AudioBlock<float>& block, c
     // A mono block has no pair to link.
     if (clip.channels != ChannelMode::independent && block.getNumChannels() >= 2)
     {
-        StereoClipStage::clip (block.getChannelPointer (0), block.getChannelPointer (1), length, clip, statisticsOf (0),
-                               statisticsOf (1));
+        kernels->stereoClip (block.getChannelPointer (0), block.getChannelPointer (1), length, clip, statisticsOf (0),
+                             statisticsOf (1));
         first = 2;
     }
 

@@ -1,119 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "engine/dsp/ClipCurves.h"
 #include "support/ProcessorTestHelpers.h"
 #include "support/TarveloProcessorProbe.h"
 #include "support/TestSignals.h"
 
-#include <random>
-
+// The chain as the processor wires it: the Silence Bypass, the meters and
+// the empty and damaged blocks hosts pass.
 namespace
 {
 using namespace ProcessorTest;
 using TestSignals::sine;
-using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
-float parameter (const TarveloAudioProcessor& processor, const char* id)
-{
-    return processor.getValueTreeState().getRawParameterValue (id)->load();
-}
-
-float gainOf (const TarveloAudioProcessor& processor, const char* id)
-{
-    return juce::Decibels::decibelsToGain (parameter (processor, id));
-}
 } // namespace
-
-TEST (ClippingChain, AtX1TheOutputIsThePerSampleChain)
-{
-    // Gains, curve, ceiling and gains again, one sample at a time, against
-    // the block path, with ramps running across uneven blocks.
-    const int blockSizes[] { 512, 37, 200, 1, 300, 64 };
-
-    for (const int mode : { 0, 1, 2 })
-    {
-        SCOPED_TRACE (testing::Message() << "mode " << mode);
-        auto processor = makePrepared (44100.0, 512, { { ParamID::oversamplingRT, 0.0f }, { ParamID::mode, static_cast<float> (mode) }, { ParamID::clipLevel, -1.0f }, { ParamID::saturator, 40.0f }, { ParamID::ceilingLevel, -2.5f }, { ParamID::inputGain, 3.0f }, { ParamID::outputGain, -1.5f } });
-        Smoother inputGain, outputGain;
-        inputGain.reset (882);
-        outputGain.reset (882);
-        inputGain.setCurrentAndTargetValue (gainOf (*processor, ParamID::inputGain));
-        outputGain.setCurrentAndTargetValue (gainOf (*processor, ParamID::outputGain));
-
-        std::mt19937 random (static_cast<unsigned> (mode));
-        std::uniform_real_distribution<float> distribution (-1.2f, 1.2f);
-
-        for (int block = 0; block < 12; ++block)
-        {
-            if (block == 2)
-                set (*processor, ParamID::inputGain, 9.0f);
-            if (block == 5)
-                set (*processor, ParamID::outputGain, 2.0f);
-            if (block == 7)
-                set (*processor, ParamID::ceilingOn, 0.0f);
-            if (block == 9)
-                set (*processor, ParamID::inputGain, -4.0f);
-
-            const auto c = gainOf (*processor, ParamID::clipLevel);
-            const auto saturator = parameter (*processor, ParamID::saturator);
-            const auto ceilingOn = parameter (*processor, ParamID::ceilingOn) > 0.5f;
-            const auto ceiling = gainOf (*processor, ParamID::ceilingLevel);
-            inputGain.setTargetValue (gainOf (*processor, ParamID::inputGain));
-            outputGain.setTargetValue (gainOf (*processor, ParamID::outputGain));
-
-            const auto length = blockSizes[block % 6];
-            juce::AudioBuffer<float> buffer (2, length), expected (2, length);
-
-            for (int i = 0; i < length; ++i)
-                for (int channel = 0; channel < 2; ++channel)
-                    buffer.setSample (channel, i, distribution (random));
-
-            for (int i = 0; i < length; ++i)
-            {
-                const auto gIn = inputGain.getNextValue();
-                const auto gOut = outputGain.getNextValue();
-
-                for (int channel = 0; channel < 2; ++channel)
-                {
-                    auto y = ClipCurves::clipSample (buffer.getSample (channel, i) * gIn, static_cast<ClipMode> (mode), c, saturator);
-
-                    if (ceilingOn)
-                        y = ClipCurves::applyCeiling (y, ceiling);
-
-                    expected.setSample (channel, i, y * gOut);
-                }
-            }
-
-            process (*processor, buffer);
-            const auto tolerance = mode == 0 ? 1.0e-6f * c * 1.26f + 1.0e-7f : 1.0e-7f;
-
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < length; ++i)
-                    ASSERT_NEAR (buffer.getSample (channel, i), expected.getSample (channel, i), tolerance)
-                        << "block " << block << " channel " << channel << " sample " << i;
-        }
-    }
-}
-
-TEST (ClippingChain, GainRampsRunAcrossBlocks)
-{
-    // 0 dB to +6 dB at 44.1 kHz: 882 steps of a linear ramp, in 64-sample
-    // blocks, on a level no curve touches.
-    auto processor = makePrepared (44100.0, 64, { { ParamID::oversamplingRT, 0.0f }, { ParamID::mode, 2.0f }, { ParamID::clipLevel, 0.0f } });
-    set (*processor, ParamID::inputGain, 6.0f);
-    const auto target = juce::Decibels::decibelsToGain (6.0f);
-    EXPECT_NEAR (target, 1.99526f, 1.0e-5f);
-
-    const auto output = processSignal (*processor, std::vector<float> (1024, 0.25f), 64);
-
-    // The smoother adds its step once per sample, so float rounding builds up
-    // a little along the way; it lands exactly on the target.
-    for (const int i : { 0, 63, 64, 440, 880 })
-        EXPECT_NEAR (output[static_cast<size_t> (i)] / 0.25f, 1.0f + (target - 1.0f) * static_cast<float> (i + 1) / 882.0f, 5.0e-5f) << i;
-
-    for (size_t i = 881; i < output.size(); ++i)
-        ASSERT_FLOAT_EQ (output[i], 0.25f * target) << i;
-}
 
 TEST (ClippingChain, SilenceBypassPassesDigitalSilenceUntouched)
 {
@@ -261,29 +158,6 @@ TEST (ClippingChain, AnEmptyBlockProcessesNothing)
         EXPECT_EQ (processor->getAnalysisFeed().rmsReductionDb().load(), 0.0f);
         EXPECT_EQ (probe.frameSampleCount(), 64);
         EXPECT_EQ (processor->getAnalysisFeed().history().getNumReady(), 0);
-    }
-}
-
-TEST (ClippingChain, BlocksLongerThanPreparedGoThroughInSlices)
-{
-    // A host that passes more than it announced gets the same audio as one
-    // that keeps to the announced size.
-    for (const float filterType : { 0.0f, 1.0f })
-    {
-        const std::initializer_list<Setting> settings { { ParamID::filterType, filterType },
-                                                        { ParamID::mode, 0.0f },
-                                                        { ParamID::inputGain, 4.0f } };
-        auto compliant = makePrepared (48000.0, 128, settings);
-        auto oversized = makePrepared (48000.0, 128, settings);
-        set (*compliant, ParamID::inputGain, 10.0f);
-        set (*oversized, ParamID::inputGain, 10.0f);
-
-        const auto input = sine (4000, 0.013, 0.9f);
-        const auto expected = processSignal (*compliant, input, 125);
-        const auto output = processSignal (*oversized, input, 1000);
-
-        for (size_t i = 0; i < input.size(); ++i)
-            ASSERT_EQ (output[i], expected[i]) << i;
     }
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/dsp/ClipCurves.h"
-#include "engine/dsp/StereoClipStage.h"
+#include "engine/dsp/VectorKernels.h"
 
 #include <vector>
 
@@ -27,7 +27,7 @@ TEST (StereoClipStage, LinkedKeepsTheRatioAndTheLouderChannelFollowsTheCurve)
 
             const auto input = left;
             ClipStatistics leftStatistics, rightStatistics;
-            StereoClipStage::clip (left.data(), right.data(), static_cast<int> (left.size()), settings, &leftStatistics, &rightStatistics);
+            VectorKernels::widest().stereoClip (left.data(), right.data(), static_cast<int> (left.size()), settings, &leftStatistics, &rightStatistics);
 
             for (size_t i = 0; i < left.size(); ++i)
             {

@@ -3,6 +3,7 @@
 #include "engine/dsp/ClipCurves.h"
 #include "engine/dsp/VectorKernels.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -89,6 +90,62 @@ TEST (VectorKernels, EveryClipAndMeasureBuildGivesTheSameBits)
                     EXPECT_TRUE (sameBits (levels.sumOfSquares, expectedLevels.sumOfSquares));
                 }
             }
+}
+
+// A stereo pair, linked and as mid and side, with channels that differ and
+// the same non-finite and signed-zero samples as above.
+TEST (VectorKernels, EveryStereoClipBuildGivesTheSameBits)
+{
+    const auto& builds = VectorKernels::available();
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> uniform (-3.0f, 3.0f);
+    std::vector<float> leftInput (1031), rightInput (1031);
+
+    for (size_t i = 0; i < leftInput.size(); ++i)
+    {
+        leftInput[i] = uniform (random);
+        rightInput[i] = 0.5f * leftInput[i] + 0.5f * uniform (random);
+    }
+
+    leftInput[5] = std::numeric_limits<float>::quiet_NaN();
+    rightInput[6] = -0.0f;
+    leftInput[7] = rightInput[7] = 0.0f;
+    rightInput[300] = 1.0e30f;
+
+    for (const auto channels : { ChannelMode::linked, ChannelMode::midSide })
+        for (const auto mode : { ClipMode::softClipClassic, ClipMode::softClipPro, ClipMode::hardClip })
+            for (const bool ceilingOn : { false, true })
+                for (const int count : { 0, 1, 7, 8, 9, 255, 256, 257, 1031 })
+                {
+                    const ClipStage::Settings settings { mode, 0.7f, 40.0f, ceilingOn, 0.6f, channels };
+                    const auto clipped = [&] (const VectorKernels& build, std::vector<float>& left, std::vector<float>& right,
+                                              std::array<ClipStatistics, 2>& statistics) {
+                        left.assign (leftInput.begin(), leftInput.begin() + count);
+                        right.assign (rightInput.begin(), rightInput.begin() + count);
+                        build.stereoClip (left.data(), right.data(), count, settings, &statistics[0], &statistics[1]);
+                    };
+
+                    std::vector<float> expectedLeft, expectedRight;
+                    std::array<ClipStatistics, 2> expectedStatistics;
+                    clipped (builds.front(), expectedLeft, expectedRight, expectedStatistics);
+
+                    for (const auto& build : builds)
+                    {
+                        SCOPED_TRACE (testing::Message() << build.name << ", channels " << static_cast<int> (channels) << ", mode " << static_cast<int> (mode) << ", ceiling " << ceilingOn << ", " << count << " samples");
+                        std::vector<float> left, right;
+                        std::array<ClipStatistics, 2> statistics;
+                        clipped (build, left, right, statistics);
+                        const auto bytes = sizeof (float) * static_cast<size_t> (count);
+                        ASSERT_TRUE (count == 0 || (std::memcmp (left.data(), expectedLeft.data(), bytes) == 0 && std::memcmp (right.data(), expectedRight.data(), bytes) == 0));
+
+                        for (size_t channel = 0; channel < 2; ++channel)
+                        {
+                            EXPECT_TRUE (sameBits (statistics[channel].levels.peak, expectedStatistics[channel].levels.peak));
+                            EXPECT_TRUE (sameBits (statistics[channel].levels.sumOfSquares, expectedStatistics[channel].levels.sumOfSquares));
+                            EXPECT_EQ (statistics[channel].sampleCount, expectedStatistics[channel].sampleCount);
+                        }
+                    }
+                }
 }
 
 // Each vector build the processor runs adds in the same order as the
