@@ -40,6 +40,14 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createPluginHolder());
         mainWindow->setVisible (true);
+
+        // "Tarvelo FILE" opens the file to play through it.
+        for (const auto& argument : getCommandLineParameterArray())
+            if (argument.isNotEmpty() && ! argument.startsWithChar ('-'))
+            {
+                mainWindow->openFile (juce::File::getCurrentWorkingDirectory().getChildFile (argument));
+                break;
+            }
     }
 
     void shutdown() override

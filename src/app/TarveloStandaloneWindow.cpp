@@ -1,11 +1,174 @@
 #include "TarveloStandaloneWindow.h"
 
+#include "engine/TarveloAudioProcessor.h"
+#include "files/InputAudioFile.h"
 #include "shared/BuildInfo.h"
+
+namespace
+{
+constexpr const char* lastFolderKey = "lastFileFolder";
+constexpr const char* loopKey = "loopFile";
+} // namespace
 
 TarveloStandaloneWindow::TarveloStandaloneWindow (const juce::String& title, juce::Colour backgroundColour,
                                                   std::unique_ptr<juce::StandalonePluginHolder> holder)
     : juce::StandaloneFilterWindow (title, backgroundColour, std::move (holder))
 {
+    // A child of the window itself, above the framework's content.
+    juce::Component::addAndMakeVisible (fileBar);
+    fileBar.onOpen = [this] { chooseFile(); };
+    fileBar.onSourceChosen = [this] (bool file) { playFile (file); };
+    fileBar.onFailure = [this] {
+        playFile (false);
+        showProblem ("Cannot play the file on", "Reading \"" + openedFile.getFullPathName()
+                                                    + "\" failed while it played (was it moved, or its disk taken away?). "
+                                                      "The live input plays again.");
+    };
+
+    if (auto* settings = pluginHolder->settings.get())
+        filePlayer.setLooping (settings->getBoolValue (loopKey, false));
+
+    pluginHolder->deviceManager.addChangeListener (this);
+
+    // The window was sized for the editor before the row was there.
+    if (auto* content = getContentComponent())
+        childBoundsChanged (content);
+}
+
+TarveloStandaloneWindow::~TarveloStandaloneWindow()
+{
+    pluginHolder->deviceManager.removeChangeListener (this);
+    playFile (false);
+
+    if (auto* settings = pluginHolder->settings.get())
+        settings->setValue (loopKey, filePlayer.isLooping());
+}
+
+juce::BorderSize<int> TarveloStandaloneWindow::getContentComponentBorder() const
+{
+    auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
+    border.setTop (border.getTop() + FileBar::height);
+    return border;
+}
+
+void TarveloStandaloneWindow::resized()
+{
+    juce::StandaloneFilterWindow::resized();
+    const auto border = getContentComponentBorder();
+    fileBar.setBounds (border.getLeft(), border.getTop() - FileBar::height, getWidth() - border.getLeftAndRight(),
+                       FileBar::height);
+}
+
+bool TarveloStandaloneWindow::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1;
+}
+
+void TarveloStandaloneWindow::filesDropped (const juce::StringArray& files, int, int)
+{
+    openFile (juce::File (files[0]));
+}
+
+void TarveloStandaloneWindow::chooseFile()
+{
+    auto* settings = pluginHolder->settings.get();
+    const auto folder = settings != nullptr ? juce::File (settings->getValue (lastFolderKey)) : juce::File();
+    chooser = std::make_unique<juce::FileChooser> ("Open an audio file to play through Tarvelo",
+                                                   folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userMusicDirectory),
+                                                   "*.wav;*.wave;*.bwf;*.aif;*.aiff;*.aifc;*.flac;*.ogg");
+
+    juce::Component::SafePointer<TarveloStandaloneWindow> window (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [window] (const juce::FileChooser& chosen) {
+                              if (window != nullptr && chosen.getResult() != juce::File())
+                                  window->openFile (chosen.getResult());
+                          });
+}
+
+void TarveloStandaloneWindow::openFile (const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    InputAudioFile::Details details;
+
+    if (const auto opened = InputAudioFile::open (file, reader, &details); opened.failed())
+    {
+        showProblem ("Cannot open the file", opened.getErrorMessage());
+        return;
+    }
+
+    if (reader->lengthInSamples <= 0)
+    {
+        showProblem ("Cannot open the file", "\"" + file.getFullPathName() + "\" holds no audio.");
+        return;
+    }
+
+    if (auto* settings = pluginHolder->settings.get())
+        settings->setValue (lastFolderKey, file.getParentDirectory().getFullPathName());
+
+    playFile (false);
+    openedFile = file;
+    const auto length = reader->lengthInSamples;
+    const auto rate = reader->sampleRate;
+    const auto channels = static_cast<int> (reader->numChannels);
+    load (std::move (reader), 0);
+    fileBar.showFile (file.getFileName(), length, rate, channels);
+    playFile (true);
+
+    if (! details.warnings.isEmpty())
+        showProblem ("The file opened with warnings", details.warnings.joinIntoString ("\n"));
+}
+
+// The device's rate decides the rate the file is resampled to: when it
+// changes, the file is read again from where it was.
+void TarveloStandaloneWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    auto* device = pluginHolder->deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr || openedFile == juce::File() || juce::approximatelyEqual (device->getCurrentSampleRate(), loadedForRate))
+        return;
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (InputAudioFile::open (openedFile, reader).failed())
+        return;
+
+    const bool wasPlaying = filePlayer.isPlaying();
+    load (std::move (reader), filePlayer.getPosition());
+
+    if (wasPlaying)
+        filePlayer.play();
+}
+
+void TarveloStandaloneWindow::load (std::unique_ptr<juce::AudioFormatReader> reader, juce::int64 position)
+{
+    // Without a device the file's own rate, until one starts.
+    auto* device = pluginHolder->deviceManager.getCurrentAudioDevice();
+    loadedForRate = device != nullptr ? device->getCurrentSampleRate() : reader->sampleRate;
+    const auto blockSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
+    filePlayer.load (std::move (reader), loadedForRate, juce::jmax (blockSize, 4096));
+    filePlayer.seek (position);
+}
+
+void TarveloStandaloneWindow::playFile (bool file)
+{
+    fileBar.setSourceIsFile (file);
+
+    if (auto* processor = dynamic_cast<TarveloAudioProcessor*> (pluginHolder->processor.get()))
+        processor->setInputSource (file ? &filePlayer : nullptr);
+
+    if (! file)
+        filePlayer.pause();
+}
+
+void TarveloStandaloneWindow::showProblem (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton (TRANS ("OK"))
+                                      .withAssociatedComponent (this),
+                                  nullptr);
 }
 
 juce::String TarveloStandaloneWindow::aboutText()

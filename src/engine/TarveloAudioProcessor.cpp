@@ -63,6 +63,10 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = clearUnusedOutputs (buffer);
+
+    if (inputSource != nullptr)
+        inputSource->getNextBlock (buffer.getArrayOfWritePointers(), numChannels, numSamples);
+
     blockSettings = ChainSettings::read (parameters);
     followLoudnessReaders();
     matchedBypass.keepInput (buffer, getTotalNumOutputChannels(), numSamples, blockSettings.matchedBypass);
@@ -87,6 +91,12 @@ void TarveloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (matchedBypass.isActive())
         matchedBypass.replaceOutput (buffer, numChannels, numSamples, chain.getLatencySamples());
+}
+
+void TarveloAudioProcessor::setInputSource (BlockSource* source)
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    inputSource = source;
 }
 
 int TarveloAudioProcessor::clearUnusedOutputs (juce::AudioBuffer<float>& buffer) const noexcept

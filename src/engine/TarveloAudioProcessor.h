@@ -7,6 +7,7 @@
 #include "engine/analysis/LoudnessMeter.h"
 #include "engine/oversampling/LatencyAcrossModes.h"
 #include "engine/LatencyAnnouncer.h"
+#include "engine/BlockSource.h"
 #include "engine/MatchedBypass.h"
 #include "engine/analysis/OutputGainAssistant.h"
 #include "engine/RealtimeChecks.h"
@@ -82,6 +83,11 @@ public:
     // The preset, A/B compare and undo history the editor works with.
     EditSession& getEditSession() noexcept { return editSession; }
 
+    // What plays in place of the input from now on (nullptr: the input
+    // again). Message thread; it waits for a block being processed to end,
+    // so a source taken away is no longer used once this returns.
+    void setInputSource (BlockSource* source);
+
 private:
     explicit TarveloAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
@@ -97,6 +103,7 @@ private:
     TarveloParameters parameters;
     juce::AudioProcessorValueTreeState apvts;
     EditSession editSession { apvts, stateLock };
+    BlockSource* inputSource = nullptr; // under the callback lock
     ClipChain chain;
     // Only a plug-in's host may switch it to offline rendering after setting
     // up its latency compensation; the standalone app and the renderer know

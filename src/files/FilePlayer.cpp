@@ -154,6 +154,10 @@ void FilePlayer::getNextBlock (float* const* channels, int numChannels, int numS
             break; // the reader is behind: silence rather than a wait
         }
 
+        // Played from the file's very start, the file begins as it is.
+        if (target > 0.0f && gain <= 0.0f && framesPlayed == 0 && seekTarget.load() == 0)
+            gain = 1.0f;
+
         const auto wanted = juce::jmin (numSamples - done, ready);
         int start1, size1, start2, size2;
         fifo.prepareToRead (wanted, start1, size1, start2, size2);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BlockSource.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
@@ -16,11 +18,13 @@
 // (a windowed-sinc interpolator) and writes it into the ring; at the end it
 // goes on from the start when looping, so the loop is seamless. A seek or a
 // pause fades out over a few milliseconds first, and playing resumes with a
-// fade in, so neither clicks. A mono file plays on both channels.
+// fade in, so neither clicks; played from its very start, the file begins as
+// it is. A mono file plays on both channels.
 //
 // Transport calls come from the message thread; getNextBlock from the audio
 // thread.
-class FilePlayer : private juce::Thread
+class FilePlayer : public BlockSource,
+                   private juce::Thread
 {
 public:
     FilePlayer();
@@ -58,7 +62,7 @@ public:
 
     // Fills numChannels x numSamples with the file where it plays, silence
     // elsewhere. Audio thread.
-    void getNextBlock (float* const* channels, int numChannels, int numSamples) noexcept;
+    void getNextBlock (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     // The fade of a seek, a pause or a resumption.
     static constexpr double fadeSeconds = 0.005;

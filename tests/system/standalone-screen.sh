@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the standalone app on a 1600 x 1200 screen, smaller than its window
+# Starts the standalone app on a 1600 x 1260 screen, smaller than its window
 # at 200 %, and zooms the editor with its zoom box as a user does: to 150 %,
 # where the window still fits but grows past the screen's bottom right from
 # its old corner, then to 200 %, where it cannot fit whole. Each time the
@@ -13,7 +13,7 @@ source "$(dirname "$0")/lib.sh"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 command -v import >/dev/null || skip "ImageMagick's import is not installed"
 
-screen_width=1600 screen_height=1200
+screen_width=1600 screen_height=1260
 start_xvfb "${screen_width}x${screen_height}"
 use_private_home
 settings="$HOME/.config/Tarvelo.settings"

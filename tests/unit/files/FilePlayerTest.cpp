@@ -84,7 +84,7 @@ constexpr double rate = 48000.0;
 const int fade = static_cast<int> (FilePlayer::fadeSeconds * rate);
 } // namespace
 
-// At the device's rate the file plays sample for sample after the fade in; at
+// At the device's rate the file plays sample for sample from its start; at
 // its end the player stops and goes back to the start, or with looping goes
 // on from the start without a seam.
 TEST (FilePlayer, PlaysTheFileToItsEndOrLoopsIt)
@@ -101,7 +101,7 @@ TEST (FilePlayer, PlaysTheFileToItsEndOrLoopsIt)
         player.play();
         const auto played = pull (player, 25600);
 
-        for (size_t i = static_cast<size_t> (fade); i < played.size(); ++i)
+        for (size_t i = 0; i < played.size(); ++i)
         {
             const auto expected = loop || i < static_cast<size_t> (length) ? ramp (static_cast<juce::int64> (i) % length) : 0.0f;
             ASSERT_EQ (played[i], expected) << "at " << i;
