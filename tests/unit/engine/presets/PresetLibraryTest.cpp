@@ -276,7 +276,8 @@ TEST (PresetLibrary, UserFolderFollowsXdgDataHomeAndListsSubFolders)
     setenv ("XDG_DATA_HOME", "/tmp/tarvelo-data", 1);
     EXPECT_EQ (PresetLibrary::defaultUserFolder().getFullPathName(), "/tmp/tarvelo-data/Tarvelo/Presets");
 
-    // Relative or empty: the specification's fallback, ~/.local/share.
+    // Relative or empty: ignored, as the XDG base directories say, for
+    // ~/.local/share.
     for (const auto* ignored : { "relative/path", "" })
     {
         setenv ("XDG_DATA_HOME", ignored, 1);
