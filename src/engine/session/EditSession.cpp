@@ -360,34 +360,17 @@ void EditSession::switchSlot()
     });
 }
 
-void EditSession::copyAToB()
+void EditSession::copyAToB() { copySlot (true); }
+void EditSession::copyBToA() { copySlot (false); }
+
+void EditSession::copySlot (bool intoB)
 {
-    recordStep ([this] {
+    recordStep ([this, intoB] {
         auto marks = getMarks();
 
-        // B heard: it takes A's settings; A heard: the other slot takes them.
-        if (marks.slotBActive)
-        {
-            if (marks.otherSlot.isValid())
-            {
-                hearSlot (marks.otherSlot, marks);
-                setMarks (marks);
-            }
-        }
-        else
-        {
-            marks.otherSlot = slotOfCurrentSettings();
-            setMarks (marks);
-        }
-    });
-}
-
-void EditSession::copyBToA()
-{
-    recordStep ([this] {
-        auto marks = getMarks();
-
-        if (! marks.slotBActive)
+        // The target heard: it takes the other slot's settings; the target
+        // not heard: the other slot takes the settings heard.
+        if (marks.slotBActive == intoB)
         {
             if (marks.otherSlot.isValid())
             {

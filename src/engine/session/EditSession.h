@@ -96,6 +96,8 @@ private:
     void setValues (const std::vector<int>& indices, const std::vector<float>& values);
     void setSoundSettingsFrom (const juce::ValueTree& tree);
     juce::ValueTree slotOfCurrentSettings() const;
+    // The A/B copy into B (intoB) or into A, as one undo step.
+    void copySlot (bool intoB);
     // Makes slot's settings and preset the ones heard (marks to be set after).
     void hearSlot (const juce::ValueTree& slot, Marks& marks);
     Marks getMarks() const;
