@@ -64,7 +64,10 @@ for library in $needed; do
 done
 grep -qx 'complete -F _tarvelo_cli tarvelo-cli' "$root/usr/share/bash-completion/completions/tarvelo-cli" \
     || fail "the bash completion does not complete tarvelo-cli"
-grep -qx 'Exec=tarvelo' "$root/usr/share/applications/tarvelo.desktop" || fail "the desktop entry does not start tarvelo"
+grep -qx 'Exec=tarvelo %f' "$root/usr/share/applications/tarvelo.desktop" \
+    || fail "the desktop entry does not start tarvelo with the file it is given"
+grep -q '^MimeType=.*audio/flac;' "$root/usr/share/applications/tarvelo.desktop" \
+    || fail "the desktop entry does not offer Tarvelo for audio files"
 
 if command -v lv2ls >/dev/null; then
     LV2_PATH="$root/usr/lib/lv2" lv2ls | grep -x "$uri" >/dev/null || fail "lv2ls does not find $uri in the package's /usr/lib/lv2"
