@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # What the standalone app costs while its editor shows audio, and when
-# nothing on screen moves: the app from build/ under a private X server,
-# playing through a JACK server (dummy driver, 48 kHz, 512 frames)
-# band-limited noise peaking near +3 dBFS, with default settings but the clip
-# level at -6 dB, the editor at the zoom given. Prints the CPU time (user +
-# system, from /proc) per second of wall time of the whole app and of its
-# message thread, over a window while playing, and over a window starting once
-# the signal has stopped and the history plot has scrolled it out (nothing on
-# screen moves any more).
-#   bench/editor-cpu.sh [ZOOM_PERCENT] [SECONDS]     defaults 100 and 20
+# nothing on screen moves, against the framework's floor measured in the same
+# run: the app from build/ and a bare app on the same standalone holder and
+# audio settings (bench/floor: an editor of the same size that paints one fill
+# and runs no timer), each under a private X server, playing through a JACK
+# server (dummy driver, 48 kHz, 512 frames) band-limited noise peaking near
+# +3 dBFS, Tarvelo with default settings but the clip level at -6 dB, the
+# editor at the zoom given. Each run gives the CPU time (user + system, from
+# /proc) per second of wall time of the whole app and of its message thread,
+# over a window while playing, and over a window starting once the signal has
+# stopped and the history plot has scrolled it out (nothing on screen moves
+# any more). The two apps alternate, RUNS runs each; the table gives each
+# one's medians and Tarvelo's difference from the floor.
+#   bench/editor-cpu.sh [ZOOM_PERCENT] [SECONDS] [RUNS]     defaults 100, 20 and 3
 set -uo pipefail
-zoom=${1:-100} seconds=${2:-20}
+zoom=${1:-100} seconds=${2:-20} runs=${3:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARVELO_BUILD_DIR:-$root/build}
 app=$build/Tarvelo_artefacts/Release/Standalone/Tarvelo
+floor=$build/bench/TarveloFloor_artefacts/Release/Standalone/TarveloFloor
+cmake --build "$build" --target TarveloFloor_Standalone >/dev/null || { echo "could not build the bare app" >&2; exit 1; }
 state_tool=$build/tests/settings-state-tool
 probe=$build/tests/jack-probe
-for program in "$app" "$state_tool" "$probe"; do
+for program in "$app" "$floor" "$state_tool" "$probe"; do
     [ -x "$program" ] || { echo "no $program: build with scripts/test first" >&2; exit 1; }
 done
 # shellcheck source=../tests/system/lib.sh
@@ -24,11 +30,11 @@ source "$root/tests/system/lib.sh"
 
 start_xvfb 2400x1800
 use_private_home
-start_jackd
 cd "$tarvelo_work" || fail "no work directory"
 
 settings="$HOME/.config/Tarvelo.settings"
 write_jack_settings "$settings"
+write_jack_settings "$HOME/.config/TarveloFloor.settings"
 { "$state_tool" set "$settings" clipLevel -6 && "$state_tool" set "$settings" uiZoomPct "$zoom"; } >/dev/null \
     || fail "could not write the saved state"
 
@@ -53,11 +59,6 @@ with open(sys.argv[2], "wb") as f:
             + struct.pack("<IHHIIHH", 16, 3, 2, rate, rate * 8, 8, 32) + b"data" + struct.pack("<I", len(data)) + data)
 PY
 
-"$app" >app.log 2>&1 &
-app_pid=$!
-tarvelo_pids+=("$app_pid")
-wait_for_window Tarvelo 60 >/dev/null || fail "no window titled Tarvelo; app log: $(tail -n 20 app.log)"
-
 # CPU seconds (user + system) so far of the app, and of its message thread
 # (where the editor ticks and paints), as "all message".
 cpu_seconds() {
@@ -79,19 +80,50 @@ core_share() {
         printf "%.4f %.4f", (y[1] - x[1]) / s, (y[2] - x[2]) / s }'
 }
 
-"$probe" --play noise.wav --to Tarvelo:in_1,Tarvelo:in_2 --record rec.wav --from Tarvelo:out_1,Tarvelo:out_2 \
-         --timeout "$((seconds + 30))" >probe.log 2>&1 &
-probe_pid=$!
-tarvelo_pids+=("$probe_pid")
-sleep 3
-playing=$(core_share "$seconds") || fail "the app stopped while playing; app log: $(tail -n 20 app.log)"
-wait "$probe_pid" || fail "the JACK probe failed: $(tail -n 5 probe.log)"
-# The slow history shows 4 frames per column over about 930 columns, at
-# 48000 / 512 frames a second: 40 s until the last loud frame leaves it.
-sleep 45
-idle=$(core_share "$seconds") || fail "the app stopped; app log: $(tail -n 20 app.log)"
+# One run of the program $1 (its window and JACK client are named $2):
+# prints "playing playing-message idle idle-message".
+measure() {
+    local program=$1 name=$2 playing idle probe_pid jackd_pid
+    # A JACK server of each run's own: one in synchronous mode waits for a
+    # client that was stopped without closing.
+    start_jackd
+    jackd_pid=${tarvelo_pids[-1]}
+    "$program" >app.log 2>&1 &
+    app_pid=$!
+    tarvelo_pids+=("$app_pid")
+    wait_for_window "$name" 60 >/dev/null || fail "no window titled $name; app log: $(tail -n 20 app.log)"
+    "$probe" --play noise.wav --to "$name:in_1,$name:in_2" --record rec.wav --from "$name:out_1,$name:out_2" \
+             --timeout "$((seconds + 30))" >probe.log 2>&1 &
+    probe_pid=$!
+    sleep 3
+    playing=$(core_share "$seconds") || fail "$name stopped while playing; app log: $(tail -n 20 app.log)"
+    wait "$probe_pid" || fail "the JACK probe failed: $(tail -n 5 probe.log)"
+    # The slow history shows 4 frames per column over about 930 columns, at
+    # 48000 / 512 frames a second: 40 s until the last loud frame leaves it.
+    sleep 45
+    idle=$(core_share "$seconds") || fail "$name stopped; app log: $(tail -n 20 app.log)"
+    kill "$app_pid" "$jackd_pid"
+    wait "$app_pid" "$jackd_pid" 2>/dev/null
+    echo "$playing $idle"
+}
 
-read -r playing playing_message <<<"$playing"
-read -r idle idle_message <<<"$idle"
-echo "zoom $zoom %: playing $playing of a core (message thread $playing_message)," \
-     "idle $idle (message thread $idle_message), each over $seconds s"
+export TARVELO_FLOOR_ZOOM=$zoom
+for ((run = 1; run <= runs; run++)); do
+    measure "$floor" TarveloFloor >>floor.txt
+    measure "$app" Tarvelo >>tarvelo.txt
+    echo "run $run of $runs: floor $(tail -n 1 floor.txt), Tarvelo $(tail -n 1 tarvelo.txt)" >&2
+done
+
+# Column-wise medians of the runs, then the table.
+python3 - floor.txt tarvelo.txt "$zoom" "$seconds" "$runs" <<'PY'
+import statistics, sys
+def medians(path):
+    rows = [list(map(float, line.split())) for line in open(path) if line.strip()]
+    return [statistics.median(column) for column in zip(*rows)]
+floor, tarvelo = medians(sys.argv[1]), medians(sys.argv[2])
+print(f"zoom {sys.argv[3]} %, CPU per wall second, medians of {sys.argv[5]} alternated runs of {sys.argv[4]} s")
+print("| app | playing, whole app | playing, message thread | idle, whole app | idle, message thread |")
+print("|---|---|---|---|---|")
+for name, row in (("bare app (floor)", floor), ("Tarvelo", tarvelo), ("Tarvelo - floor", [t - f for t, f in zip(tarvelo, floor)])):
+    print(f"| {name} | " + " | ".join(f"{v:.4f}" for v in row) + " |")
+PY
