@@ -152,3 +152,26 @@ juce::String RenderReport::toJson() const
 {
     return juce::JSON::toString (toVar(), juce::JSON::FormatOptions().withSpacing (juce::JSON::Spacing::multiLine).withMaxDecimalPlaces (6));
 }
+
+juce::String RenderReport::toSummary() const
+{
+    // A level of silence is minus infinity; a loudness the gates left nothing of is none.
+    const auto figure = [] (const juce::var& value, const char* unit, const char* whenNone = "none") {
+        return value.isVoid() ? juce::String (whenNone) : juce::String (static_cast<double> (value), 2) + " " + unit;
+    };
+
+    const auto loudness = [&figure] (const std::optional<double>& integrated, const std::optional<double>& range) {
+        return "integrated loudness " + figure (roundedOrNull (integrated, 0.01), "LUFS") + ", loudness range "
+               + figure (roundedOrNull (range, 0.01), "LU");
+    };
+
+    juce::StringArray lines;
+    lines.add ("Input: peak " + figure (decibels (inputPeak), "dBFS", "-inf dBFS") + ", " + loudness (inputIntegratedLufs, inputLoudnessRangeLu));
+    lines.add ("Output: peak " + figure (decibels (outputPeak), "dBFS", "-inf dBFS") + ", true peak " + figure (decibels (outputTruePeak), "dBTP", "-inf dBTP")
+               + ", " + loudness (outputIntegratedLufs, outputLoudnessRangeLu));
+
+    for (const auto& warning : warnings)
+        lines.add ("Warning: " + warning);
+
+    return lines.joinIntoString ("\n");
+}

@@ -78,4 +78,8 @@ struct RenderReport
 
     juce::var toVar() const;
     juce::String toJson() const;
+
+    // For a person: the input's and the output's levels and loudness, one
+    // line each, then the warnings; the figures rounded as in toVar().
+    juce::String toSummary() const;
 };
