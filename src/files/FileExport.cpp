@@ -18,21 +18,21 @@ juce::String FileExport::quoted (const juce::File& file)
     return "\"" + file.getFullPathName() + "\"";
 }
 
-juce::Result FileExport::checkFiles() const
+juce::Result FileExport::checkFiles (const juce::File& input, const juce::File& output)
 {
-    if (inputFile != juce::File())
+    if (input != juce::File())
     {
-        if (inputFile.isDirectory())
-            return juce::Result::fail ("the input " + quoted (inputFile) + " is a folder");
+        if (input.isDirectory())
+            return juce::Result::fail ("the input " + quoted (input) + " is a folder");
 
-        if (! inputFile.existsAsFile())
-            return juce::Result::fail ("input file not found: " + quoted (inputFile));
+        if (! input.existsAsFile())
+            return juce::Result::fail ("input file not found: " + quoted (input));
 
-        if (OutputAudioFile::isSameFile (inputFile, outputFile))
-            return juce::Result::fail ("the output " + quoted (outputFile) + " is the input file; choose another output file");
+        if (OutputAudioFile::isSameFile (input, output))
+            return juce::Result::fail ("the output " + quoted (output) + " is the input file; choose another output file");
     }
 
-    return checkReplaceable (outputFile);
+    return checkReplaceable (output);
 }
 
 juce::Result FileExport::checkReplaceable (const juce::File& file)
@@ -94,7 +94,7 @@ juce::Result FileExport::commit()
 juce::Result FileExport::run (TarveloAudioProcessor& processor, RenderReport& report, const std::atomic<bool>& cancelled,
                               const std::function<void (double)>& progress)
 {
-    if (auto checked = checkFiles(); checked.failed())
+    if (auto checked = checkFiles (inputFile, outputFile); checked.failed())
         return checked;
 
     if (auto opened = openInput(); opened.failed())

@@ -35,10 +35,10 @@ public:
     // input may be juce::File() when a reader is given by useInput().
     FileExport (const juce::File& input, const juce::File& output, const Options& options);
 
-    // Before anything is opened: the input is an existing file and not the
-    // output, and the output is nothing yet or a regular file (replacing a
-    // pipe, a device or a folder would lose it).
-    juce::Result checkFiles() const;
+    // Before anything is opened: the input (unless it is juce::File()) is an
+    // existing file and not the output, and the output is nothing yet or a
+    // regular file (replacing a pipe, a device or a folder would lose it).
+    static juce::Result checkFiles (const juce::File& input, const juce::File& output);
 
     // Opens the input file; or takes a reader of something that is no file,
     // named in the report by name.

@@ -13,9 +13,10 @@
 
 namespace
 {
-juce::Result checkFiles (const RenderRequest& request, const FileExport& job)
+juce::Result checkFiles (const RenderRequest& request)
 {
-    if (auto checked = job.checkFiles(); checked.failed())
+    if (auto checked = FileExport::checkFiles (request.useDemoSignal ? juce::File() : request.input, request.output);
+        checked.failed())
         return checked;
 
     if (! request.force && OutputAudioFile::isReadOnly (request.output))
@@ -82,10 +83,7 @@ namespace RenderJob
 juce::Result run (const RenderRequest& request, RenderReport& report, const std::atomic<bool>& cancelled,
                   const std::function<void (double)>& progress)
 {
-    ParameterAutomation automation;
-    FileExport job (request.useDemoSignal ? juce::File() : request.input, request.output, exportOptions (request, automation));
-
-    if (auto checked = checkFiles (request, job); checked.failed())
+    if (auto checked = checkFiles (request); checked.failed())
         return checked;
 
     auto processor = std::make_unique<TarveloAudioProcessor>();
@@ -94,9 +92,13 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
         parameters.failed())
         return parameters;
 
+    ParameterAutomation automation;
+
     for (const auto& lane : request.automations)
         if (auto added = automation.add (*processor, lane); added.failed())
             return added;
+
+    FileExport job (request.useDemoSignal ? juce::File() : request.input, request.output, exportOptions (request, automation));
 
     if (request.useDemoSignal)
         job.useInput (std::make_unique<DemoSignal>(), "(built-in demo signal)");
