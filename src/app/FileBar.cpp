@@ -31,6 +31,8 @@ FileBar::FileBar (FilePlayer& p) : player (p)
 
     infoLabel.setText ("No file: the live input plays", juce::dontSendNotification);
     exportProgress.setVisible (false);
+    exportProgress.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (Palette::outline));
+    exportProgress.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (Palette::track));
     timeLabel.setJustificationType (juce::Justification::centred);
 
     openButton.onClick = [this] {

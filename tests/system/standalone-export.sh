@@ -36,6 +36,8 @@ EOF
 # Settings other than the defaults, so a render without them would differ.
 "$state_tool" set "$settings" clipLevel -7.5 || fail "could not seed the saved state"
 "$state_tool" set "$settings" outputGain 1.5 || fail "could not seed the saved state"
+# The costliest filter, so that the long file below takes seconds to export.
+"$state_tool" set "$settings" filterSteepness 2 || fail "could not seed the saved state"
 "$signal_tool" generate song.wav || fail "could not make the test signal"
 
 can_fill_disk=no
@@ -47,13 +49,18 @@ if [ "$(id -u)" -eq 0 ]; then
     fi
 fi
 
-# Appended to, so that it can be emptied between exports.
-"$app" song.wav >>app.out 2>app.log &
-app_pid=$!
-tarvelo_pids+=("$app_pid")
-window=$(wait_for_window Tarvelo 60) || fail "no window titled Tarvelo; app log: $(tail -n 20 app.log)"
-bounds=$(find_editor_bounds "$window" "$bounds_tool" 17222F 50) || fail "no editor on the window's screenshot"
-read -r editor_x editor_y _ _ <<<"$bounds"
+# Starts the app with file $1 and sets app_pid, window, editor_x and
+# editor_y. Its stdout is appended to, so that it can be emptied between
+# exports.
+start_app() {
+    "$app" "$1" >>app.out 2>>app.log &
+    app_pid=$!
+    tarvelo_pids+=("$app_pid")
+    window=$(wait_for_window Tarvelo 60) || fail "no window titled Tarvelo; app log: $(tail -n 20 app.log)"
+    local bounds
+    bounds=$(find_editor_bounds "$window" "$bounds_tool" 17222F 50) || fail "no editor on the window's screenshot"
+    read -r editor_x editor_y _ _ <<<"$bounds"
+}
 
 # Waits up to $2 s for a line starting with $1 on the app's stdout, then
 # prints that line and the ones after it.
@@ -115,6 +122,8 @@ close_message() {
     sleep 0.5
 }
 
+start_app song.wav
+
 # The file playing cannot be the output.
 cp song.wav song-before.wav
 export_to "$tarvelo_work/song.wav" "Cannot export"
@@ -170,4 +179,47 @@ PY
 while IFS= read -r line; do
     grep -Fx -- "$line" >/dev/null <<<"$summary" || fail "the summary lacks \"$line\": $summary"
 done <<<"$expected"
-echo "the app exported song.wav as tarvelo-cli render --state writes it, with the report's figures in its summary"
+
+# Cancel, and closing the window, while a long file is exported: neither the
+# file nor its temporary file is left. Four minutes of noise take seconds.
+python3 - long.wav <<'PY' || fail "could not make the long file"
+import os, struct, sys
+data = os.urandom(4 * 60 * 48000 * 4)
+with open(sys.argv[1], "wb") as f:
+    f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt "
+            + struct.pack("<IHHIIHH", 16, 1, 2, 48000, 48000 * 4, 4, 16) + b"data" + struct.pack("<I", len(data)) + data)
+PY
+
+# Waits up to 20 s for the export's temporary file to appear: it runs.
+wait_for_temporary() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        [ -n "$(find . -maxdepth 1 -name '.long-out.wav_temp*')" ] && return 0
+        sleep 0.1
+    done
+    fail "the export of long.wav did not start: $(cat app.out)"
+}
+
+nothing_left() {
+    local left
+    left=$(find . -maxdepth 1 -name '*long-out.wav*')
+    [ -z "$left" ] || fail "$1 left files behind: $left"
+}
+
+: >app.out
+start_app long.wav
+export_to "$tarvelo_work/long-out.wav"
+wait_for_temporary
+# Cancel is where Export... was.
+xdotool mousemove --window "$window" $((editor_x + 117)) $((editor_y - 16)) click 1
+wait_for_outcome "Export cancelled" 30 >/dev/null
+close_message "Export cancelled"
+nothing_left "Cancel"
+
+export_to "$tarvelo_work/long-out.wav"
+wait_for_temporary
+click_close_button "$window"
+wait_for_exit "$app_pid" 30 || fail "the app did not exit cleanly during an export"
+nothing_left "Closing the window during an export"
+
+echo "the app exported song.wav as tarvelo-cli render --state writes it, cancels and quits cleanly during one, with the report's figures in its summary"
