@@ -78,6 +78,7 @@ juce::var RenderReport::toVar() const
                                  { "damagedPlaces", inputDamagedPlaces },
                                  { "peakDbfs", decibels (inputPeak) },
                                  { "rmsDbfs", decibels (inputRms) },
+                                 { "truePeakDbtp", decibels (inputTruePeak) },
                                  { "integratedLufs", roundedOrNull (inputIntegratedLufs, 0.01) },
                                  { "loudnessRangeLu", roundedOrNull (inputLoudnessRangeLu, 0.01) },
                                  { "nonFiniteSamples", inputNonFiniteSamples } });
@@ -166,7 +167,8 @@ juce::String RenderReport::toSummary() const
     };
 
     juce::StringArray lines;
-    lines.add ("Input: peak " + figure (decibels (inputPeak), "dBFS", "-inf dBFS") + ", " + loudness (inputIntegratedLufs, inputLoudnessRangeLu));
+    lines.add ("Input: peak " + figure (decibels (inputPeak), "dBFS", "-inf dBFS") + ", true peak "
+               + figure (decibels (inputTruePeak), "dBTP", "-inf dBTP") + ", " + loudness (inputIntegratedLufs, inputLoudnessRangeLu));
     lines.add ("Output: peak " + figure (decibels (outputPeak), "dBFS", "-inf dBFS") + ", true peak " + figure (decibels (outputTruePeak), "dBTP", "-inf dBTP")
                + ", " + loudness (outputIntegratedLufs, outputLoudnessRangeLu));
 

@@ -26,6 +26,7 @@ struct RenderReport
 
     float inputPeak = 0.0f;
     double inputRms = 0.0;
+    double inputTruePeak = 0.0;
     float outputPeak = 0.0f;
     double outputRms = 0.0;
     double outputTruePeak = 0.0;

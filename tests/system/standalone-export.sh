@@ -170,7 +170,7 @@ def f(v, unit, none="none"):
 def loud(side):
     return "integrated loudness %s, loudness range %s" % (f(side["integratedLufs"], "LUFS"), f(side["loudnessRangeLu"], "LU"))
 i, o = r["input"], r["output"]
-print("Input: peak %s, %s" % (f(i["peakDbfs"], "dBFS", "-inf dBFS"), loud(i)))
+print("Input: peak %s, true peak %s, %s" % (f(i["peakDbfs"], "dBFS", "-inf dBFS"), f(i["truePeakDbtp"], "dBTP", "-inf dBTP"), loud(i)))
 print("Output: peak %s, true peak %s, %s" % (f(o["peakDbfs"], "dBFS", "-inf dBFS"), f(o["truePeakDbtp"], "dBTP", "-inf dBTP"), loud(o)))
 for w in r["warnings"]:
     print("Warning: " + w)

@@ -215,6 +215,7 @@ TEST (RenderReportSummary, GivesLevelsAndLoudnessOfInputAndOutputAndTheWarnings)
 {
     RenderReport report;
     report.inputPeak = 0.5f;
+    report.inputTruePeak = 0.6;
     report.outputPeak = 0.0f;
     report.outputTruePeak = 1.0;
     report.inputIntegratedLufs = -14.234;
@@ -222,7 +223,7 @@ TEST (RenderReportSummary, GivesLevelsAndLoudnessOfInputAndOutputAndTheWarnings)
     report.outputIntegratedLufs = -12.0;
     report.warnings.add ("something to know");
 
-    EXPECT_EQ (report.toSummary(), "Input: peak -6.02 dBFS, integrated loudness -14.23 LUFS, loudness range 5.00 LU\n"
+    EXPECT_EQ (report.toSummary(), "Input: peak -6.02 dBFS, true peak -4.44 dBTP, integrated loudness -14.23 LUFS, loudness range 5.00 LU\n"
                                    "Output: peak -inf dBFS, true peak 0.00 dBTP, integrated loudness -12.00 LUFS, loudness range none\n"
                                    "Warning: something to know");
 }
