@@ -2,12 +2,15 @@
 # The standalone app exports a file as a user does it: started as "Tarvelo
 # song.wav" under a private X server with saved settings, Export... is
 # clicked in its file row, a path is typed into the save dialog and the bit
-# depth confirmed. The file must be, byte for byte, what tarvelo-cli render
-# song.wav OUT --state S writes, where S is the state the app saved as it
-# quit, and the summary it writes must give the figures of that render's
-# report. An export onto a full disk (a 1 MiB tmpfs of the test's own, which
-# needs root) must fail with a reason, keep the old file and leave no
-# temporary file. The app writes the outcome of each export on stdout.
+# depth confirmed (Automatic, then 16-bit chosen from its menu). The files
+# must be, byte for byte, what tarvelo-cli render song.wav OUT --state S
+# (--bit-depth 16) writes, where S is the state the app saved as it quit, and
+# the summary it writes must give the figures of that render's report. The
+# file playing is refused as the output. An export onto a full disk (a 1 MiB
+# tmpfs of the test's own, which needs root) must fail with a reason, keep
+# the old file and leave no temporary file; so must Cancel, and closing the
+# window, during the export of a long file. The app writes the outcome of
+# each export on stdout.
 set -uo pipefail
 app=$1 cli=$2 signal_tool=$3 state_tool=$4 bounds_tool=$5
 # shellcheck source=lib.sh
@@ -79,10 +82,11 @@ wait_for_outcome() {
 
 # Clicks Export... (right of Open... in the row above the editor), types
 # path $1 into the save dialog and confirms it, confirms replacing an
-# existing file, and accepts the bit depth the dialog offers; or, when $2 is
-# given, closes the message titled $2 that refuses the file.
+# existing file, and accepts the bit depth the dialog offers, or chooses the
+# one $3 places down its list; or, when $2 is not empty, closes the message
+# titled $2 that refuses the file.
 export_to() {
-    local path=$1 refusal=${2:-} dialog geometry width height
+    local path=$1 refusal=${2:-} choice=${3:-0} dialog geometry width height
     xdotool mousemove --window "$window" $((editor_x + 117)) $((editor_y - 16)) click 1
     dialog=$(wait_for_window "Export the file through Tarvelo as WAV, FLAC or Ogg Vorbis" 20) \
         || fail "Export... opened no save dialog"
@@ -109,9 +113,23 @@ export_to() {
         close_message "$refusal"
         return
     fi
-    wait_for_window Export 10 >/dev/null || fail "no bit depth asked for after the save dialog"
+    dialog=$(wait_for_window Export 10) || fail "no bit depth asked for after the save dialog"
     sleep 0.3
-    xdotool key Return
+    if [ "$choice" -eq 0 ]; then
+        xdotool key Return
+        return
+    fi
+    # By the dialog's layout: the bit depth's menu is centred 81 px above
+    # its bottom, opens below it with items 20 px high, and Export is the
+    # left of the two buttons centred 31 px above the bottom.
+    geometry=$(xdotool getwindowgeometry --shell "$dialog")
+    width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+    height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+    xdotool mousemove --window "$dialog" $((width / 2)) $((height - 81)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$dialog" $((width / 2)) $((height - 81 + 23 + 20 * choice)) click 1
+    sleep 0.3
+    xdotool mousemove --window "$dialog" $((width / 2 - 53)) $((height - 31)) click 1
 }
 
 # Closes the message window titled $1 that ends an export.
@@ -132,6 +150,12 @@ cmp song.wav song-before.wav || fail "exporting onto the file playing changed it
 export_to "$tarvelo_work/exported.wav"
 summary=$(wait_for_outcome "Export finished" 120)
 echo "$summary"
+close_message "Export finished"
+
+# 16-bit, the first choice after Automatic.
+: >app.out
+export_to "$tarvelo_work/exported-16.wav" "" 1
+wait_for_outcome "Export finished" 120 >/dev/null
 close_message "Export finished"
 
 if [ "$can_fill_disk" = yes ]; then
@@ -160,6 +184,8 @@ wait_for_exit "$app_pid" 30 || fail "the app did not exit cleanly"
 [ "$("$state_tool" get "$settings" clipLevel)" = "-7.5000" ] || fail "the app did not keep the seeded settings"
 "$cli" render song.wav reference.wav --state app.state --report >report.json || fail "tarvelo-cli could not render the reference"
 cmp exported.wav reference.wav || fail "the exported file is not what tarvelo-cli render --state writes"
+"$cli" render song.wav reference-16.wav --state app.state --bit-depth 16 >/dev/null || fail "tarvelo-cli could not render the 16-bit reference"
+cmp exported-16.wav reference-16.wav || fail "the 16-bit export is not what tarvelo-cli render --state --bit-depth 16 writes"
 
 # The summary's figures are the report's, as its JSON rounds them.
 expected=$(python3 - report.json <<'PY'
