@@ -80,13 +80,20 @@ wait_for_outcome() {
     fail "no \"$start\" from the app within ${limit}s; it wrote: $(cat app.out)"
 }
 
+# Prints the width and height of window $1.
+window_size() {
+    local geometry
+    geometry=$(xdotool getwindowgeometry --shell "$1")
+    echo "$(sed -n 's/^WIDTH=//p' <<<"$geometry") $(sed -n 's/^HEIGHT=//p' <<<"$geometry")"
+}
+
 # Clicks Export... (right of Open... in the row above the editor), types
 # path $1 into the save dialog and confirms it, confirms replacing an
 # existing file, and accepts the bit depth the dialog offers, or chooses the
 # one $3 places down its list; or, when $2 is not empty, closes the message
 # titled $2 that refuses the file.
 export_to() {
-    local path=$1 refusal=${2:-} choice=${3:-0} dialog geometry width height
+    local path=$1 refusal=${2:-} choice=${3:-0} dialog width height
     xdotool mousemove --window "$window" $((editor_x + 117)) $((editor_y - 16)) click 1
     dialog=$(wait_for_window "Export the file through Tarvelo as WAV, FLAC or Ogg Vorbis" 20) \
         || fail "Export... opened no save dialog"
@@ -94,9 +101,7 @@ export_to() {
     # The file name box, 63 px above the dialog's bottom, holds a suggestion:
     # the typed path replaces it. The first Return takes the folder from it,
     # the second saves.
-    geometry=$(xdotool getwindowgeometry --shell "$dialog")
-    width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
-    height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+    read -r width height < <(window_size "$dialog")
     xdotool mousemove --window "$dialog" $((width / 2)) $((height - 63)) click 1
     sleep 0.3
     xdotool key ctrl+a
@@ -122,9 +127,7 @@ export_to() {
     # By the dialog's layout: the bit depth's menu is centred 81 px above
     # its bottom, opens below it with items 20 px high, and Export is the
     # left of the two buttons centred 31 px above the bottom.
-    geometry=$(xdotool getwindowgeometry --shell "$dialog")
-    width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
-    height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+    read -r width height < <(window_size "$dialog")
     xdotool mousemove --window "$dialog" $((width / 2)) $((height - 81)) click 1
     sleep 0.5
     xdotool mousemove --window "$dialog" $((width / 2)) $((height - 81 + 23 + 20 * choice)) click 1
