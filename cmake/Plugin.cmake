@@ -89,7 +89,8 @@ add_subdirectory("${CMAKE_SOURCE_DIR}/src/files" "${CMAKE_BINARY_DIR}/src/files"
 target_sources(Tarvelo_Standalone PRIVATE
     "${CMAKE_SOURCE_DIR}/src/app/TarveloStandaloneApp.cpp"
     "${CMAKE_SOURCE_DIR}/src/app/TarveloStandaloneWindow.cpp"
-    "${CMAKE_SOURCE_DIR}/src/app/FileBar.cpp")
+    "${CMAKE_SOURCE_DIR}/src/app/FileBar.cpp"
+    "${CMAKE_SOURCE_DIR}/src/app/ExportJob.cpp")
 target_link_libraries(Tarvelo_Standalone PRIVATE tarvelo-files)
 target_compile_definitions(Tarvelo_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 

@@ -6,7 +6,9 @@ FileBar::FileBar (FilePlayer& p) : player (p)
 {
     const std::pair<juce::Component*, const char*> ids[] {
         { &openButton, "openFile" },
+        { &exportButton, "export" },
         { &infoLabel, "fileInfo" },
+        { &exportProgress, "exportProgress" },
         { &playButton, "play" },
         { &stopButton, "stop" },
         { &loopButton, "loop" },
@@ -28,11 +30,21 @@ FileBar::FileBar (FilePlayer& p) : player (p)
     }
 
     infoLabel.setText ("No file: the live input plays", juce::dontSendNotification);
+    exportProgress.setVisible (false);
+    exportProgress.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (Palette::outline));
+    exportProgress.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (Palette::track));
     timeLabel.setJustificationType (juce::Justification::centred);
 
     openButton.onClick = [this] {
         if (onOpen)
             onOpen();
+    };
+
+    exportButton.onClick = [this] {
+        const auto& callback = exporting ? onCancelExport : onExport;
+
+        if (callback)
+            callback();
     };
 
     playButton.onClick = [this] {
@@ -68,7 +80,7 @@ FileBar::FileBar (FilePlayer& p) : player (p)
         player.seek (static_cast<juce::int64> (positionSlider.getValue() * static_cast<double> (player.getLength())));
     };
 
-    for (auto* control : std::initializer_list<juce::Component*> { &playButton, &stopButton, &loopButton, &positionSlider, &sourceButton })
+    for (auto* control : std::initializer_list<juce::Component*> { &exportButton, &playButton, &stopButton, &loopButton, &positionSlider, &sourceButton })
         control->setEnabled (false);
 
     startTimerHz (10);
@@ -81,12 +93,37 @@ void FileBar::showFile (const juce::String& name, juce::int64 lengthSamples, dou
                            + (channels == 1 ? "mono" : "stereo"),
                        juce::dontSendNotification);
 
-    for (auto* control : std::initializer_list<juce::Component*> { &playButton, &stopButton, &loopButton, &positionSlider, &sourceButton })
+    for (auto* control : std::initializer_list<juce::Component*> { &exportButton, &playButton, &stopButton, &loopButton, &positionSlider, &sourceButton })
         control->setEnabled (true);
 
     loopButton.setToggleState (player.isLooping(), juce::dontSendNotification);
     failureShown = false;
     timerCallback();
+}
+
+void FileBar::showExportProgress (double fraction, const juce::String& text)
+{
+    if (! exporting)
+    {
+        exporting = true;
+        exportButton.setButtonText ("Cancel");
+        // Another file opened now would not be the one exported.
+        openButton.setEnabled (false);
+        infoLabel.setVisible (false);
+        exportProgress.setVisible (true);
+    }
+
+    exportFraction = fraction;
+    exportProgress.setTextToDisplay (text);
+}
+
+void FileBar::endExport()
+{
+    exporting = false;
+    exportButton.setButtonText ("Export...");
+    openButton.setEnabled (true);
+    exportProgress.setVisible (false);
+    infoLabel.setVisible (true);
 }
 
 void FileBar::setSourceIsFile (bool file)
@@ -139,6 +176,7 @@ void FileBar::resized()
     };
 
     openButton.setBounds (next (70));
+    exportButton.setBounds (next (70));
     sourceButton.setBounds (row.removeFromRight (84));
     row.removeFromRight (6);
     timeLabel.setBounds (row.removeFromRight (110));
@@ -151,4 +189,5 @@ void FileBar::resized()
     playButton.setBounds (row.removeFromRight (56));
     row.removeFromRight (6);
     infoLabel.setBounds (row);
+    exportProgress.setBounds (row.reduced (0, 2));
 }

@@ -4,10 +4,25 @@
 #include "files/InputAudioFile.h"
 #include "shared/BuildInfo.h"
 
+#include <iostream>
+
 namespace
 {
 constexpr const char* lastFolderKey = "lastFileFolder";
 constexpr const char* loopKey = "loopFile";
+constexpr const char* exportFolderKey = "lastExportFolder";
+constexpr const char* sampleFormatKey = "exportBitDepth";
+
+using SampleFormat = OutputAudioFile::SampleFormat;
+
+// The choices for a format, in the order of the menu; automatic first.
+juce::Array<SampleFormat> sampleFormatsFor (const juce::File& target)
+{
+    if (target.hasFileExtension ("wav"))
+        return { SampleFormat::automatic, SampleFormat::int16, SampleFormat::int24, SampleFormat::int32, SampleFormat::float32 };
+
+    return { SampleFormat::automatic, SampleFormat::int16, SampleFormat::int24 };
+}
 } // namespace
 
 TarveloStandaloneWindow::TarveloStandaloneWindow (const juce::String& title, juce::Colour backgroundColour,
@@ -17,6 +32,11 @@ TarveloStandaloneWindow::TarveloStandaloneWindow (const juce::String& title, juc
     // A child of the window itself, above the framework's content.
     juce::Component::addAndMakeVisible (fileBar);
     fileBar.onOpen = [this] { chooseFile(); };
+    fileBar.onExport = [this] { chooseExportFile(); };
+    fileBar.onCancelExport = [this] {
+        if (exportJob != nullptr)
+            exportJob->cancel();
+    };
     fileBar.onSourceChosen = [this] (bool file) { playFile (file); };
     fileBar.onFailure = [this] {
         playFile (false);
@@ -37,6 +57,10 @@ TarveloStandaloneWindow::TarveloStandaloneWindow (const juce::String& title, juc
 
 TarveloStandaloneWindow::~TarveloStandaloneWindow()
 {
+    // Cancels an export still running; its unfinished file goes with it.
+    stopTimer();
+    exportJob.reset();
+
     pluginHolder->deviceManager.removeChangeListener (this);
     playFile (false);
 
@@ -87,6 +111,12 @@ void TarveloStandaloneWindow::chooseFile()
 
 void TarveloStandaloneWindow::openFile (const juce::File& file)
 {
+    if (exportJob != nullptr)
+    {
+        showProblem ("Cannot open the file", "An export is running; open another file once it has finished or is cancelled.");
+        return;
+    }
+
     std::unique_ptr<juce::AudioFormatReader> reader;
     InputAudioFile::Details details;
 
@@ -164,6 +194,176 @@ void TarveloStandaloneWindow::showProblem (const juce::String& title, const juce
 {
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton (TRANS ("OK"))
+                                      .withAssociatedComponent (this),
+                                  nullptr);
+}
+
+void TarveloStandaloneWindow::chooseExportFile()
+{
+    if (openedFile == juce::File() || exportJob != nullptr)
+        return;
+
+    auto* settings = pluginHolder->settings.get();
+    const auto lastFolder = settings != nullptr ? juce::File (settings->getValue (exportFolderKey)) : juce::File();
+    const auto folder = lastFolder.isDirectory() ? lastFolder : openedFile.getParentDirectory();
+    chooser = std::make_unique<juce::FileChooser> ("Export the file through Tarvelo as WAV, FLAC or Ogg Vorbis",
+                                                   folder.getChildFile (openedFile.getFileNameWithoutExtension() + " (Tarvelo).wav"),
+                                                   "*.wav;*.flac;*.ogg");
+
+    juce::Component::SafePointer<TarveloStandaloneWindow> window (this);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [window] (const juce::FileChooser& chosen) {
+                              const auto target = chosen.getResult();
+
+                              // Once the save dialog has gone, not over it.
+                              if (target != juce::File())
+                                  juce::MessageManager::callAsync ([window, target] {
+                                      if (window != nullptr)
+                                      {
+                                          window->chooser.reset();
+                                          window->chooseSampleFormat (target);
+                                      }
+                                  });
+                          });
+}
+
+void TarveloStandaloneWindow::chooseSampleFormat (const juce::File& target)
+{
+    if (openedFile == juce::File() || exportJob != nullptr)
+        return;
+
+    const auto cannotExport = "Cannot export";
+
+    if (! (target.hasFileExtension ("wav") || target.hasFileExtension ("flac") || target.hasFileExtension ("ogg")))
+    {
+        showProblem (cannotExport, "Export writes WAV, FLAC or Ogg Vorbis, as the name's ending says: end \""
+                                       + target.getFileName() + "\" in .wav, .flac or .ogg.");
+        return;
+    }
+
+    // Checked before anything else is asked: the file playing is the input.
+    if (const auto checked = FileExport::checkFiles (openedFile, target); checked.failed())
+    {
+        showProblem (cannotExport, checked.getErrorMessage());
+        return;
+    }
+
+    if (OutputAudioFile::isReadOnly (target))
+    {
+        showProblem (cannotExport, FileExport::quoted (target) + " is read-only; it was kept. Choose another name.");
+        return;
+    }
+
+    if (auto* settings = pluginHolder->settings.get())
+        settings->setValue (exportFolderKey, target.getParentDirectory().getFullPathName());
+
+    // Ogg Vorbis has no bit depth to choose.
+    if (target.hasFileExtension ("ogg"))
+    {
+        startExport (target, SampleFormat::automatic);
+        return;
+    }
+
+    const auto choices = sampleFormatsFor (target);
+    auto* settings = pluginHolder->settings.get();
+    const auto remembered = static_cast<SampleFormat> (settings != nullptr ? settings->getIntValue (sampleFormatKey, 0) : 0);
+
+    sampleFormatDialog = std::make_unique<juce::AlertWindow> ("Export", "Render \"" + openedFile.getFileName() + "\" through the current settings into " + FileExport::quoted (target) + ".",
+                                                              juce::MessageBoxIconType::NoIcon, this);
+    juce::StringArray names;
+
+    for (const auto choice : choices)
+        names.add (choice == SampleFormat::automatic ? juce::String ("Automatic: the file's own where the format holds it")
+                                                     : OutputAudioFile::describe (choice));
+
+    sampleFormatDialog->addComboBox ("bitDepth", names, "Bit depth");
+    sampleFormatDialog->getComboBoxComponent ("bitDepth")->setSelectedItemIndex (juce::jmax (0, choices.indexOf (remembered)));
+    sampleFormatDialog->addButton ("Export", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    sampleFormatDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<TarveloStandaloneWindow> window (this);
+    sampleFormatDialog->enterModalState (true, juce::ModalCallbackFunction::create ([window, target, choices] (int button) {
+                                             if (window == nullptr || window->sampleFormatDialog == nullptr)
+                                                 return;
+
+                                             const auto index = window->sampleFormatDialog->getComboBoxComponent ("bitDepth")->getSelectedItemIndex();
+                                             window->sampleFormatDialog.reset();
+
+                                             if (button == 1)
+                                                 window->startExport (target, choices[juce::jmax (0, index)]);
+                                         }),
+                                         false);
+}
+
+void TarveloStandaloneWindow::startExport (const juce::File& target, OutputAudioFile::SampleFormat sampleFormat)
+{
+    if (openedFile == juce::File() || exportJob != nullptr)
+        return;
+
+    if (auto* settings = pluginHolder->settings.get(); settings != nullptr && ! target.hasFileExtension ("ogg"))
+        settings->setValue (sampleFormatKey, static_cast<int> (sampleFormat));
+
+    // The render works on a processor of its own with the live one's settings.
+    juce::MemoryBlock state;
+    pluginHolder->processor->getStateInformation (state);
+    exportTarget = target;
+    exportJob = std::make_unique<ExportJob> (state, openedFile, target, sampleFormat);
+    exportJob->start();
+    fileBar.showExportProgress (0.0, "Exporting " + target.getFileName());
+    startTimerHz (10);
+}
+
+void TarveloStandaloneWindow::timerCallback()
+{
+    if (exportJob == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (exportJob->isFinished())
+    {
+        stopTimer();
+        finishExport();
+        return;
+    }
+
+    const auto secondsLeft = exportJob->getSecondsLeft();
+    const auto percent = juce::roundToInt (exportJob->getProgress() * 100.0);
+    auto text = "Exporting " + exportTarget.getFileName() + ": " + juce::String (percent) + " %";
+
+    if (exportJob->wasCancelled())
+        text = "Cancelling the export";
+    else if (secondsLeft >= 0.0)
+        text << ", " << FileBar::formatTime (secondsLeft) << " left";
+
+    fileBar.showExportProgress (exportJob->getProgress(), text);
+}
+
+void TarveloStandaloneWindow::finishExport()
+{
+    const auto job = std::move (exportJob);
+    fileBar.endExport();
+    const auto name = FileExport::quoted (exportTarget);
+
+    if (job->getResult().wasOk())
+        showExportOutcome ("Export finished", "Exported " + name + ".\n\n" + job->getReport().toSummary(), false);
+    else if (job->wasCancelled())
+        showExportOutcome ("Export cancelled", "The export was cancelled; " + name + " was not written (a file there before is as it was).", false);
+    else
+        showExportOutcome ("Export failed", job->getResult().getErrorMessage() + "\n\n" + name + " was not written (a file there before is as it was).",
+                           true);
+}
+
+void TarveloStandaloneWindow::showExportOutcome (const juce::String& title, const juce::String& message, bool problem)
+{
+    std::cout << title << ": " << message << std::endl;
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (problem ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon)
                                       .withTitle (title)
                                       .withMessage (message)
                                       .withButton (TRANS ("OK"))

@@ -7,6 +7,7 @@
 #include <juce_audio_plugin_client/detail/juce_CreatePluginFilter.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "ExportJob.h"
 #include "FileBar.h"
 #include "files/FilePlayer.h"
 
@@ -14,10 +15,12 @@
 // offers an About box naming the app's and the framework's versions and the
 // licence, with a row above the editor to play an audio file through Tarvelo
 // in place of the live input (opened from the row, dropped on the window or
-// named on the command line).
+// named on the command line) and to export it rendered through the current
+// settings, as tarvelo-cli render renders it.
 class TarveloStandaloneWindow final : public juce::StandaloneFilterWindow,
                                       public juce::FileDragAndDropTarget,
-                                      private juce::ChangeListener
+                                      private juce::ChangeListener,
+                                      private juce::Timer
 {
 public:
     TarveloStandaloneWindow (const juce::String& title, juce::Colour backgroundColour,
@@ -45,6 +48,16 @@ private:
     void load (std::unique_ptr<juce::AudioFormatReader> reader, juce::int64 position);
     void showProblem (const juce::String& title, const juce::String& message);
 
+    // Export: the file to write, then its bit depth (not for Ogg Vorbis),
+    // then the render on its own thread, watched by the timer.
+    void chooseExportFile();
+    void chooseSampleFormat (const juce::File& target);
+    void startExport (const juce::File& target, OutputAudioFile::SampleFormat sampleFormat);
+    void timerCallback() override;
+    void finishExport();
+    // Also written on stdout, the app's only output there, for scripts.
+    void showExportOutcome (const juce::String& title, const juce::String& message, bool problem);
+
     void buttonClicked (juce::Button*) override;
     void showAbout();
 
@@ -55,4 +68,7 @@ private:
     juce::File openedFile;
     double loadedForRate = 0.0;
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<juce::AlertWindow> sampleFormatDialog;
+    std::unique_ptr<ExportJob> exportJob;
+    juce::File exportTarget;
 };

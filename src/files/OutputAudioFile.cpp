@@ -29,6 +29,57 @@ int OutputAudioFile::chooseBitDepth (juce::AudioFormat& format, int inputBitsPer
     return depths.isEmpty() ? 16 : depths.getLast();
 }
 
+std::optional<OutputAudioFile::SampleFormat> OutputAudioFile::parseSampleFormat (const juce::String& text)
+{
+    if (text == "16")
+        return SampleFormat::int16;
+    if (text == "24")
+        return SampleFormat::int24;
+    if (text == "32")
+        return SampleFormat::int32;
+    if (text == "float")
+        return SampleFormat::float32;
+
+    return std::nullopt;
+}
+
+juce::String OutputAudioFile::describe (SampleFormat sampleFormat)
+{
+    switch (sampleFormat)
+    {
+        case SampleFormat::int16:
+            return "16-bit integer";
+        case SampleFormat::int24:
+            return "24-bit integer";
+        case SampleFormat::int32:
+            return "32-bit integer";
+        case SampleFormat::float32:
+            return "32-bit float";
+        case SampleFormat::automatic:
+            break;
+    }
+
+    return "as the renderer chooses";
+}
+
+namespace
+{
+// What each format can be written as by name, for the refusal of another.
+juce::String sampleFormatsOf (juce::AudioFormat& format, bool isWav)
+{
+    if (isWav)
+        return "16-, 24- or 32-bit integer or 32-bit float";
+
+    juce::StringArray depths;
+
+    for (const auto bits : format.getPossibleBitDepths())
+        if (bits >= 16)
+            depths.add (juce::String (bits) + "-bit");
+
+    return depths.joinIntoString (" or ") + " integer";
+}
+} // namespace
+
 bool OutputAudioFile::isSameFile (const juce::File& a, const juce::File& b)
 {
     if (a == b)
@@ -61,7 +112,8 @@ bool OutputAudioFile::isReadOnly (const juce::File& file)
 }
 
 juce::Result OutputAudioFile::open (juce::AudioFormatManager& formats, double sampleRate, int numChannels,
-                                    int inputBitsPerSample, bool inputIsFloatingPoint, int oggQuality)
+                                    int inputBitsPerSample, bool inputIsFloatingPoint, int oggQuality,
+                                    SampleFormat sampleFormat)
 {
     const auto name = "\"" + target.getFullPathName() + "\"";
     auto* format = formats.findFormatForFileExtension (target.getFileExtension());
@@ -76,17 +128,35 @@ juce::Result OutputAudioFile::open (juce::AudioFormatManager& formats, double sa
     if (target.isDirectory())
         return juce::Result::fail ("cannot write " + name + ": it is a folder");
 
+    const auto isOggVorbis = format->getFormatName() == "Ogg-Vorbis file"; // not in every build
+    const auto isWav = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
+    auto bits = chooseBitDepth (*format, inputBitsPerSample, inputIsFloatingPoint);
+    auto floatingPoint = inputIsFloatingPoint;
+
+    if (sampleFormat != SampleFormat::automatic)
+    {
+        const auto shortName = format->getFormatName().upToLastOccurrenceOf (" file", false, true);
+        const auto cannot = "cannot write " + name + " as " + describe (sampleFormat) + ": ";
+
+        if (isOggVorbis)
+            return juce::Result::fail (cannot + "Ogg Vorbis is encoded at a quality, not at a bit depth; leave the bit depth to the renderer");
+
+        floatingPoint = sampleFormat == SampleFormat::float32;
+        bits = sampleFormat == SampleFormat::int16 ? 16 : sampleFormat == SampleFormat::int24 ? 24
+                                                                                              : 32;
+
+        if (! format->getPossibleBitDepths().contains (bits) || (floatingPoint && ! isWav))
+            return juce::Result::fail (cannot + shortName + " holds " + sampleFormatsOf (*format, isWav));
+    }
+
     auto stream = std::make_unique<CheckedFileOutputStream> (temporary.getFile(), written);
 
     if (! stream->openedOk())
         return juce::Result::fail ("cannot write in folder \"" + target.getParentDirectory().getFullPathName()
                                    + "\": " + written->result.getErrorMessage());
 
-    const auto bits = chooseBitDepth (*format, inputBitsPerSample, inputIsFloatingPoint);
-    const auto isOggVorbis = format->getFormatName() == "Ogg-Vorbis file"; // not in every build
-
     // The framework writes 32-bit WAV as floating point only.
-    if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr && bits == 32 && ! inputIsFloatingPoint)
+    if (isWav && bits == 32 && ! floatingPoint)
         writer = std::make_unique<IntegerWavWriter> (stream.get(), sampleRate, static_cast<unsigned int> (numChannels));
     else
         writer.reset (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), bits, {},

@@ -78,6 +78,7 @@ juce::var RenderReport::toVar() const
                                  { "damagedPlaces", inputDamagedPlaces },
                                  { "peakDbfs", decibels (inputPeak) },
                                  { "rmsDbfs", decibels (inputRms) },
+                                 { "truePeakDbtp", decibels (inputTruePeak) },
                                  { "integratedLufs", roundedOrNull (inputIntegratedLufs, 0.01) },
                                  { "loudnessRangeLu", roundedOrNull (inputLoudnessRangeLu, 0.01) },
                                  { "nonFiniteSamples", inputNonFiniteSamples } });
@@ -151,4 +152,28 @@ juce::var RenderReport::toVar() const
 juce::String RenderReport::toJson() const
 {
     return juce::JSON::toString (toVar(), juce::JSON::FormatOptions().withSpacing (juce::JSON::Spacing::multiLine).withMaxDecimalPlaces (6));
+}
+
+juce::String RenderReport::toSummary() const
+{
+    // A level of silence is minus infinity; a loudness the gates left nothing of is none.
+    const auto figure = [] (const juce::var& value, const char* unit, const char* whenNone = "none") {
+        return value.isVoid() ? juce::String (whenNone) : juce::String (static_cast<double> (value), 2) + " " + unit;
+    };
+
+    const auto loudness = [&figure] (const std::optional<double>& integrated, const std::optional<double>& range) {
+        return "integrated loudness " + figure (roundedOrNull (integrated, 0.01), "LUFS") + ", loudness range "
+               + figure (roundedOrNull (range, 0.01), "LU");
+    };
+
+    juce::StringArray lines;
+    lines.add ("Input: peak " + figure (decibels (inputPeak), "dBFS", "-inf dBFS") + ", true peak "
+               + figure (decibels (inputTruePeak), "dBTP", "-inf dBTP") + ", " + loudness (inputIntegratedLufs, inputLoudnessRangeLu));
+    lines.add ("Output: peak " + figure (decibels (outputPeak), "dBFS", "-inf dBFS") + ", true peak " + figure (decibels (outputTruePeak), "dBTP", "-inf dBTP")
+               + ", " + loudness (outputIntegratedLufs, outputLoudnessRangeLu));
+
+    for (const auto& warning : warnings)
+        lines.add ("Warning: " + warning);
+
+    return lines.joinIntoString ("\n");
 }

@@ -26,6 +26,7 @@ struct RenderReport
 
     float inputPeak = 0.0f;
     double inputRms = 0.0;
+    double inputTruePeak = 0.0;
     float outputPeak = 0.0f;
     double outputRms = 0.0;
     double outputTruePeak = 0.0;
@@ -78,4 +79,8 @@ struct RenderReport
 
     juce::var toVar() const;
     juce::String toJson() const;
+
+    // For a person: the input's and the output's levels and loudness, one
+    // line each, then the warnings; the figures rounded as in toVar().
+    juce::String toSummary() const;
 };

@@ -85,7 +85,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
     juce::MidiBuffer midi;
     SignalStatistics inputLevels, outputLevels;
-    TruePeakMeter truePeak (numChannels);
+    TruePeakMeter truePeak (numChannels), inputTruePeak (numChannels);
     ReconstructedPeakMeter reconstructedPeak (numChannels);
     LoudnessMeter inputLoudness, outputLoudness;
     LoudnessHistory inputLoudnessHistory, outputLoudnessHistory;
@@ -131,6 +131,9 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
             }
 
             inputLevels.add (buffer.getArrayOfReadPointers(), numChannels, numFromInput);
+
+            if (options.measureTruePeak)
+                inputTruePeak.add (buffer.getArrayOfReadPointers(), numChannels, numFromInput);
 
             if (measureLoudness)
                 inputLoudness.process (buffer.getArrayOfReadPointers(), numChannels, numFromInput);
@@ -191,6 +194,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
 
     processor.releaseResources();
     truePeak.finish();
+    inputTruePeak.finish();
     reconstructedPeak.finish();
 
     report.sampleRate = reader.sampleRate;
@@ -208,6 +212,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     report.inputRms = inputLevels.getRms();
     report.outputPeak = outputLevels.getPeak();
     report.outputRms = outputLevels.getRms();
+    report.inputTruePeak = inputTruePeak.getTruePeak();
     report.outputTruePeak = truePeak.getTruePeak();
     report.outputReconstructedTruePeak = reconstructedPeak.getPeak();
     report.outputSamplesAboveFullScale = outputLevels.getSamplesAboveFullScale();

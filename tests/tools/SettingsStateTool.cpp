@@ -5,6 +5,8 @@
 //   settings-state-tool get SETTINGS_FILE ID       print a parameter's real value (or uiZoomPct)
 //   settings-state-tool set SETTINGS_FILE ID VALUE store a parameter's real value (or uiZoomPct); a file
 //                                                  without a saved state gets the default state first
+//   settings-state-tool save SETTINGS_FILE OUT     write the saved state's bytes to OUT, as
+//                                                  tarvelo-cli render --state reads them
 //   settings-state-tool latency SETTINGS_FILE RATE BLOCK
 //                                                  print the latency in samples the saved state reports
 //                                                  once prepared for real-time playback at RATE and BLOCK
@@ -30,8 +32,8 @@ int main (int argc, char** argv)
     const juce::StringArray args (argv + 1, argc - 1);
 
     if (! ((args.size() == 3 && args[0] == "get") || (args.size() == 4 && args[0] == "set")
-           || (args.size() == 4 && args[0] == "latency")))
-        return fail ("usage: get SETTINGS_FILE ID | set SETTINGS_FILE ID VALUE | latency SETTINGS_FILE RATE BLOCK");
+           || (args.size() == 3 && args[0] == "save") || (args.size() == 4 && args[0] == "latency")))
+        return fail ("usage: get SETTINGS_FILE ID | set SETTINGS_FILE ID VALUE | save SETTINGS_FILE OUT | latency SETTINGS_FILE RATE BLOCK");
 
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
@@ -46,6 +48,12 @@ int main (int argc, char** argv)
 
     if (! hasState && args[0] != "set")
         return fail ("the settings file holds no processor state");
+
+    if (args[0] == "save")
+    {
+        const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (args[2]);
+        return out.replaceWithData (state.getData(), state.getSize()) ? 0 : fail ("could not write " + out.getFullPathName());
+    }
 
     TarveloAudioProcessor processor;
 

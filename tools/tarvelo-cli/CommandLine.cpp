@@ -161,6 +161,15 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, int expecte
 
             request.oggQuality = value.getIntValue();
         }
+        else if (name == "--bit-depth")
+        {
+            const auto sampleFormat = OutputAudioFile::parseSampleFormat (value);
+
+            if (! sampleFormat.has_value())
+                return needs (option);
+
+            request.sampleFormat = *sampleFormat;
+        }
         else if (name == "--realtime")
             request.realtime = true;
         else if (name == "--no-latency-compensation")

@@ -120,6 +120,9 @@ const std::vector<Option>& options()
         { "--ogg-quality", "Q", "a Vorbis quality from 0 to 10", ValueKind::word, "render demo",
           "Vorbis quality of an .ogg output, 0 to 10 (default 8, about 256 kbit/s for stereo at 44.1 kHz)",
           oggQualities() },
+        { "--bit-depth", "16|24|32|float", "16, 24, 32 or float", ValueKind::word, "render demo", "write 16-, 24- or 32-bit integer or 32-bit float samples where the output's format holds them (WAV all four, FLAC and AIFF 16 "
+                                                                                                  "or 24, Ogg Vorbis none); default: the input's, else the nearest the format holds",
+          { "16", "24", "32", "float" } },
         { "--out-dir", "DIR", "a folder name", ValueKind::folder, "render", "render every IN into DIR, each under its own name", {} },
         { "--jobs", "N", "a number of files at a time from 1 to 256", ValueKind::word, "render", "with --out-dir: files rendered at a time, 1 to 256 (default: one per processor core)", {} },
         { "--zoom", "PCT", "a percentage: 75, 100, 125, 150 or 200", ValueKind::word, "snapshot",

@@ -3,12 +3,9 @@
 #include "engine/presets/PresetLibrary.h"
 #include "engine/TarveloAudioProcessor.h"
 #include "files/CheckedFileOutputStream.h"
-#include "files/FileSystemEntry.h"
-#include "files/InputAudioFile.h"
+#include "files/FileExport.h"
 #include "files/OutputAudioFile.h"
 #include "files/ParameterAutomation.h"
-#include "files/Renderer.h"
-#include "files/VorbisBitRate.h"
 #include "tarvelo-cli/DemoSignal.h"
 #include "tarvelo-cli/ProcessorSettings.h"
 
@@ -16,40 +13,14 @@
 
 namespace
 {
-juce::String quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName() + "\"";
-}
-
-// Replacing a pipe, a device or a folder by a regular file would lose it (a
-// rename over an empty folder removes it): only a regular file is replaced.
-juce::Result checkReplaceable (const juce::File& file)
-{
-    if (const auto kind = FileSystemEntry::describeIfNotRegular (file); kind.isNotEmpty())
-        return juce::Result::fail ("cannot write " + quoted (file) + ": it is " + kind + "; only a regular file is replaced");
-
-    return juce::Result::ok();
-}
-
 juce::Result checkFiles (const RenderRequest& request)
 {
-    if (! request.useDemoSignal)
-    {
-        if (request.input.isDirectory())
-            return juce::Result::fail ("the input " + quoted (request.input) + " is a folder");
-
-        if (! request.input.existsAsFile())
-            return juce::Result::fail ("input file not found: " + quoted (request.input));
-
-        if (OutputAudioFile::isSameFile (request.input, request.output))
-            return juce::Result::fail ("the output " + quoted (request.output) + " is the input file; choose another output file");
-    }
-
-    if (auto replaceable = checkReplaceable (request.output); replaceable.failed())
-        return replaceable;
+    if (auto checked = FileExport::checkFiles (request.useDemoSignal ? juce::File() : request.input, request.output);
+        checked.failed())
+        return checked;
 
     if (! request.force && OutputAudioFile::isReadOnly (request.output))
-        return juce::Result::fail ("the output " + quoted (request.output) + " is read-only; --force replaces it");
+        return juce::Result::fail ("the output " + FileExport::quoted (request.output) + " is read-only; --force replaces it");
 
     if (request.saveStateFile != juce::File())
     {
@@ -59,9 +30,9 @@ juce::Result checkFiles (const RenderRequest& request)
 
         if (! request.saveStateFile.getParentDirectory().isDirectory())
             return juce::Result::fail ("folder for --save-state does not exist: "
-                                       + quoted (request.saveStateFile.getParentDirectory()));
+                                       + FileExport::quoted (request.saveStateFile.getParentDirectory()));
 
-        if (auto replaceable = checkReplaceable (request.saveStateFile); replaceable.failed())
+        if (auto replaceable = FileExport::checkReplaceable (request.saveStateFile); replaceable.failed())
             return replaceable;
     }
 
@@ -71,16 +42,18 @@ juce::Result checkFiles (const RenderRequest& request)
     return juce::Result::ok();
 }
 
-juce::Result openInput (const RenderRequest& request, std::unique_ptr<juce::AudioFormatReader>& reader,
-                        InputAudioFile::Details& details)
+FileExport::Options exportOptions (const RenderRequest& request, ParameterAutomation& automation)
 {
-    if (request.useDemoSignal)
-    {
-        reader = std::make_unique<DemoSignal>();
-        return juce::Result::ok();
-    }
-
-    return InputAudioFile::open (request.input, reader, &details);
+    FileExport::Options options;
+    options.render.blockSize = request.blockSize;
+    options.render.realtime = request.realtime;
+    options.render.compensateLatency = request.compensateLatency;
+    options.render.measureTruePeak = request.report;
+    options.render.measureLoudness = request.report;
+    options.render.automation = automation.isEmpty() ? nullptr : &automation;
+    options.oggQuality = request.oggQuality;
+    options.sampleFormat = request.sampleFormat;
+    return options;
 }
 
 // The saved state goes beside its target under a temporary name first, so it
@@ -99,7 +72,7 @@ juce::Result prepareStateFile (TarveloAudioProcessor& processor, const juce::Fil
     CheckedFileOutputStream (pending->getFile(), outcome).write (state.getData(), state.getSize());
 
     if (outcome->result.failed())
-        return juce::Result::fail ("cannot write the state file " + quoted (target) + ": " + outcome->result.getErrorMessage());
+        return juce::Result::fail ("cannot write the state file " + FileExport::quoted (target) + ": " + outcome->result.getErrorMessage());
 
     return juce::Result::ok();
 }
@@ -125,12 +98,11 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
         if (auto added = automation.add (*processor, lane); added.failed())
             return added;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    InputAudioFile::Details input;
+    FileExport job (request.useDemoSignal ? juce::File() : request.input, request.output, exportOptions (request, automation));
 
-    if (auto opened = openInput (request, reader, input); opened.failed())
+    if (request.useDemoSignal)
+        job.useInput (std::make_unique<DemoSignal>(), "(built-in demo signal)");
+    else if (auto opened = job.openInput(); opened.failed())
         return opened;
 
     // Taken before rendering: the render switches settings for its own ends.
@@ -140,50 +112,20 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     if (auto state = prepareStateFile (*processor, request.saveStateFile, pendingState); state.failed())
         return state;
 
-    OutputAudioFile output (request.output);
-
-    if (auto opened = output.open (formats, reader->sampleRate, static_cast<int> (reader->numChannels),
-                                   static_cast<int> (reader->bitsPerSample), reader->usesFloatingPointData,
-                                   request.oggQuality);
-        opened.failed())
+    if (auto opened = job.openOutput(); opened.failed())
         return opened;
 
-    Renderer::Options options;
-    options.blockSize = request.blockSize;
-    options.realtime = request.realtime;
-    options.compensateLatency = request.compensateLatency;
-    options.measureTruePeak = request.report;
-    options.measureLoudness = request.report;
-    options.automation = automation.isEmpty() ? nullptr : &automation;
-    Renderer renderer (*processor, options);
-
-    if (auto rendered = renderer.render (*reader, output.getWriter(), report, cancelled, progress); rendered.failed())
+    if (auto rendered = job.render (*processor, report, cancelled, progress); rendered.failed())
         return rendered;
-
-    report.inputName = request.useDemoSignal ? juce::String ("(built-in demo signal)") : request.input.getFullPathName();
-    report.outputPath = request.output.getFullPathName();
-    report.outputFormat = output.getFormatName();
-    report.outputBitsPerSample = static_cast<int> (output.getWriter().getBitsPerSample());
-    report.outputIsFloatingPoint = output.getWriter().isFloatingPoint();
-
-    if (output.getFormatName() == "Ogg-Vorbis")
-        report.outputNominalBitRate = VorbisBitRate::nominalBitsPerSecond (request.oggQuality, static_cast<int> (reader->numChannels),
-                                                                           reader->sampleRate);
-    report.inputClaimedLengthSamples = request.useDemoSignal ? -1 : input.claimedLength;
-    report.warnings.addArray (input.warnings);
-    report.addWarnings();
 
     // The state and preset first: a failure after the output is in place would leave it behind.
     if (pendingState.has_value() && ! pendingState->overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot move the state file into place as " + quoted (request.saveStateFile));
+        return juce::Result::fail ("cannot move the state file into place as " + FileExport::quoted (request.saveStateFile));
 
     if (request.savePresetName.isNotEmpty())
         if (auto saved = PresetLibrary().save (request.savePresetName, presetDocument); saved.failed())
             return saved;
 
-    if (auto committed = output.commit(); committed.failed())
-        return committed;
-
-    return juce::Result::ok();
+    return job.commit();
 }
 } // namespace RenderJob

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/OutputAudioFile.h"
+
 #include <juce_core/juce_core.h>
 
 // What one render is asked to do, as the command line gave it.
@@ -24,4 +26,5 @@ struct RenderRequest
     // transparent for a reference copy of a master; the encoder's lowest (0,
     // about 64 kbit/s) is audibly worse than what it was made from.
     int oggQuality = 8;
+    OutputAudioFile::SampleFormat sampleFormat = OutputAudioFile::SampleFormat::automatic; // --bit-depth
 };

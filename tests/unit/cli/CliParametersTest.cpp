@@ -217,6 +217,17 @@ TEST (CliCommandLine, ReadsARenderWithEveryOption)
     EXPECT_EQ (commandLine.request.output, juce::File::getCurrentWorkingDirectory().getChildFile ("--report"));
     EXPECT_FALSE (commandLine.request.report);
     EXPECT_EQ (commandLine.request.oggQuality, 3);
+    EXPECT_EQ (commandLine.request.sampleFormat, OutputAudioFile::SampleFormat::automatic);
+
+    for (const auto& [word, sampleFormat] : { std::pair { "16", OutputAudioFile::SampleFormat::int16 },
+                                              std::pair { "24", OutputAudioFile::SampleFormat::int24 },
+                                              std::pair { "32", OutputAudioFile::SampleFormat::int32 },
+                                              std::pair { "float", OutputAudioFile::SampleFormat::float32 } })
+    {
+        CommandLine parsed;
+        ASSERT_TRUE (CommandLine::parse ({ "render", "a.wav", "b.wav", "--bit-depth", word }, parsed).wasOk()) << word;
+        EXPECT_EQ (parsed.request.sampleFormat, sampleFormat) << word;
+    }
 }
 
 TEST (CliCommandLine, TakesOnlyUtf8Arguments)
@@ -267,6 +278,8 @@ TEST (CliCommandLine, RefusesMalformedCommands)
         { { "render", "a.wav", "b.wav", "--loud" }, "unknown option --loud" },
         { { "render", "a.wav", "b.wav", "--ogg-quality", "11" }, "--ogg-quality needs a Vorbis quality from 0 to 10" },
         { { "render", "a.wav", "b.wav", "--ogg-quality", "-1" }, "--ogg-quality needs" },
+        { { "render", "a.wav", "b.wav", "--bit-depth", "20" }, "--bit-depth needs 16, 24, 32 or float" },
+        { { "render", "a.wav", "b.wav", "--bit-depth", "Float" }, "--bit-depth needs" },
         { { "render", "a.wav", "--", "b.wav", "--report" }, "too many arguments for render: \"--report\"" },
         { { "params", "--yaml" }, "unknown option --yaml for params" },
         { { "params", "all" }, "too many arguments for params: \"all\"" },

@@ -339,6 +339,7 @@ TEST_F (CliRender, ReportGivesLevelsTruePeakAndTheSettingsInEffect)
 
     EXPECT_NEAR (static_cast<double> (json["input"]["peakDbfs"]), -9.03, 0.01);
     EXPECT_NEAR (static_cast<double> (json["input"]["rmsDbfs"]), -9.03, 0.01);
+    EXPECT_NEAR (static_cast<double> (json["input"]["truePeakDbtp"]), -6.02, 0.3);
     EXPECT_NEAR (static_cast<double> (json["output"]["peakDbfs"]), -9.03, 0.01);
     EXPECT_NEAR (static_cast<double> (json["output"]["truePeakDbtp"]), -6.02, 0.3);
     EXPECT_NEAR (static_cast<double> (json["output"]["truePeakReconstructedDbtp"]), -6.02, 0.3);
@@ -356,6 +357,7 @@ TEST_F (CliRender, ReportGivesLevelsTruePeakAndTheSettingsInEffect)
     // Digital silence has no level in dB.
     RenderReport silent;
     EXPECT_TRUE (juce::JSON::parse (silent.toJson())["output"]["truePeakDbtp"].isVoid());
+    EXPECT_TRUE (juce::JSON::parse (silent.toJson())["input"]["truePeakDbtp"].isVoid());
     EXPECT_TRUE (juce::JSON::parse (silent.toJson())["output"]["truePeakReconstructedDbtp"].isVoid());
 }
 
