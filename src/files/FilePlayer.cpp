@@ -135,8 +135,9 @@ void FilePlayer::getNextBlock (float* const* channels, int numChannels, int numS
             framesPlayed = 0;
             endReached.store (false);
             generationPlayed = generation.load() + 1;
+            // Not notify(): waking the reader takes a lock. It looks again
+            // within a couple of milliseconds on its own.
             generation.store (generationPlayed);
-            notify();
             continue;
         }
 
