@@ -145,3 +145,29 @@ field() {
 holds() {
     awk "BEGIN { exit !($1) }"
 }
+
+# Clicks window $1 at $2,$3 and waits up to 20 s until the picture of the
+# area $4 ("WIDTHxHEIGHT+X+Y" in the window) changes: the app has taken the
+# click. The area is first left to settle (the mouse coming over a button
+# lights it up). A loaded machine can keep the app's message thread busy
+# for a while, so a click is not taken as done until it shows. Fails when
+# the area never changes.
+click_and_see() {
+    local window=$1 x=$2 y=$3 area=$4 i
+    local before="$tarvelo_work/click-before.rgb" after="$tarvelo_work/click-after.rgb"
+    xdotool mousemove --window "$window" "$x" "$y"
+    import -window "$window" -crop "$area" +repage "$before" 2>>"$tarvelo_work/import.log"
+    for ((i = 0; i < 25; i++)); do
+        sleep 0.2
+        import -window "$window" -crop "$area" +repage "$after" 2>>"$tarvelo_work/import.log"
+        cmp -s "$before" "$after" && break
+        mv "$after" "$before"
+    done
+    xdotool click 1
+    for ((i = 0; i < 100; i++)); do
+        sleep 0.2
+        import -window "$window" -crop "$area" +repage "$after" 2>>"$tarvelo_work/import.log"
+        cmp -s "$before" "$after" || return 0
+    done
+    return 1
+}
