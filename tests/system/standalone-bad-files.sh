@@ -10,14 +10,7 @@ app=$1 probe=$2 cli=$3 bounds_tool=$4
 here=$(dirname "$0")
 # shellcheck source=lib.sh
 source "$here/lib.sh"
-command -v xdotool >/dev/null || skip "xdotool is not installed"
-command -v import >/dev/null || skip "ImageMagick's import is not installed"
-
-start_xvfb
-use_private_home
-start_jackd
-cd "$tarvelo_work" || fail "no work directory"
-write_jack_settings "$HOME/.config/Tarvelo.settings"
+start_app_session
 playback() { python3 "$here/file-playback.py" "$@"; }
 playback silence silence.wav 4 || fail "could not make the silence"
 
@@ -82,13 +75,8 @@ run_case() {
 
     rm -rf "$file"
     "make_$id" "$file" || fail "$name: could not make $file"
-    "$app" "$file" >"app-$id.log" 2>&1 &
-    local app_pid=$!
-    tarvelo_pids+=("$app_pid")
-    local window bounds editor_x editor_y
-    window=$(wait_for_window Tarvelo 60) || fail "$name: no window titled Tarvelo; app log: $(tail -n 20 "app-$id.log")"
-    bounds=$(find_editor_bounds "$window" "$bounds_tool" 17222F 50) || fail "$name: no editor on the window's screenshot"
-    read -r editor_x editor_y _ _ <<<"$bounds"
+    local app_pid window editor_x editor_y probe_pid
+    start_app_on_file "$app" "$file" "app-$id.log" "$bounds_tool"
     local row_y=$((editor_y - 16))
 
     if [ -n "$want_message" ]; then
@@ -107,11 +95,7 @@ run_case() {
     fi
 
     if [ "$plays" = yes ]; then
-        "$probe" --play silence.wav --to Tarvelo:in_1,Tarvelo:in_2 --record "recording-$id.wav" \
-                 --from Tarvelo:out_1,Tarvelo:out_2 --timeout 30 >"probe-$id.log" 2>&1 &
-        local probe_pid=$!
-        tarvelo_pids+=("$probe_pid")
-        wait_for_line "probe-$id.log" ready 20 "$probe_pid"
+        start_recording "$probe" silence.wav "recording-$id.wav" "probe-$id.log"
         xdotool mousemove --window "$window" $((editor_x + 432)) "$row_y" click 1
         sleep 1
         if declare -F "act_$id" >/dev/null; then "act_$id" "$file"; fi

@@ -12,15 +12,7 @@ app=$1 probe=$2 cli=$3 bounds_tool=$4
 here=$(dirname "$0")
 # shellcheck source=lib.sh
 source "$here/lib.sh"
-command -v xdotool >/dev/null || skip "xdotool is not installed"
-command -v import >/dev/null || skip "ImageMagick's import is not installed"
-
-start_xvfb
-use_private_home
-start_jackd
-cd "$tarvelo_work" || fail "no work directory"
-
-write_jack_settings "$HOME/.config/Tarvelo.settings"
+start_app_session
 python3 "$here/file-playback.py" transport-song song.wav || fail "could not make the song"
 "$cli" render song.wav reference.wav --realtime >/dev/null || fail "tarvelo-cli could not render the reference"
 
@@ -28,12 +20,7 @@ python3 "$here/file-playback.py" transport-song song.wav || fail "could not make
 # silence, which the app ignores while it plays the file.
 python3 "$here/file-playback.py" silence silence.wav 14 || fail "could not make the silence"
 
-"$app" song.wav >app.log 2>&1 &
-app_pid=$!
-tarvelo_pids+=("$app_pid")
-window=$(wait_for_window Tarvelo 60) || fail "no window titled Tarvelo; app log: $(tail -n 20 app.log)"
-bounds=$(find_editor_bounds "$window" "$bounds_tool" 17222F 50) || fail "no editor on the window's screenshot"
-read -r editor_x editor_y _ _ <<<"$bounds"
+start_app_on_file "$app" song.wav app.log "$bounds_tool"
 
 # The file row's controls, right above the editor (at 100 %): each click is
 # taken as done once the button's picture shows it (its name turns between
@@ -48,11 +35,7 @@ click_row() {
 play_x=432 loop_x=545 position_x=576 position_width=180
 
 click_row "$loop_x" 40
-"$probe" --play silence.wav --to Tarvelo:in_1,Tarvelo:in_2 --record recording.wav \
-         --from Tarvelo:out_1,Tarvelo:out_2 --timeout 60 >probe.log 2>&1 &
-probe_pid=$!
-tarvelo_pids+=("$probe_pid")
-wait_for_line probe.log ready 20 "$probe_pid"
+start_recording "$probe" silence.wav recording.wav probe.log
 sleep 1
 
 # Play for a moment, pause, play on, then the middle of the six seconds,
