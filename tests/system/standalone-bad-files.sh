@@ -38,12 +38,13 @@ make_named_pipe() { mkfifo "$1"; }
 make_truncated_WAV() {
     playback sine full.wav 48000 8 && head -c $((44 + 4 * 48000 * 8)) full.wav >"$1"
 }
-# Bytes in the middle of its frames overwritten: the decoder finds checksums
-# that fail and gives silence for those frames.
+# 4000 bytes in the middle of its frames overwritten (with "U", which holds
+# no frame's sync code): the decoder finds checksums that fail and gives
+# silence for those frames.
 make_damaged_FLAC() {
     playback sine plain.wav 48000 8 && "$cli" render plain.wav "$1" >/dev/null || return 1
     local size; size=$(stat -c %s "$1")
-    head -c 4000 /dev/urandom | dd of="$1" bs=1 seek=$((size / 2)) conv=notrunc status=none
+    head -c 4000 /dev/zero | tr '\0' U | dd of="$1" bs=1 seek=$((size / 2)) conv=notrunc status=none
 }
 make_deleted_while_playing() { playback sine "$1" 48000 10; }
 act_deleted_while_playing() { rm -f "$1"; }
