@@ -2,6 +2,7 @@
 
 #include "engine/TarveloAudioProcessor.h"
 #include "files/InputAudioFile.h"
+#include "files/RewindableAudioReader.h"
 #include "shared/BuildInfo.h"
 
 #include <iostream>
@@ -175,7 +176,9 @@ void TarveloStandaloneWindow::load (std::unique_ptr<juce::AudioFormatReader> rea
     auto* device = pluginHolder->deviceManager.getCurrentAudioDevice();
     loadedForRate = device != nullptr ? device->getCurrentSampleRate() : reader->sampleRate;
     const auto blockSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
-    filePlayer.load (std::move (reader), loadedForRate, juce::jmax (blockSize, 4096));
+    // FLAC and Ogg Vorbis readers only go forwards; looping, seeking and
+    // stopping go back.
+    filePlayer.load (RewindableAudioReader::forPlaying (std::move (reader), openedFile), loadedForRate, juce::jmax (blockSize, 4096));
     filePlayer.seek (position);
 }
 

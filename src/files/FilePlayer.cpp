@@ -1,6 +1,7 @@
 #include "files/FilePlayer.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -135,8 +136,9 @@ void FilePlayer::getNextBlock (float* const* channels, int numChannels, int numS
             framesPlayed = 0;
             endReached.store (false);
             generationPlayed = generation.load() + 1;
+            // Not notify(): waking the reader takes a lock. It looks again
+            // within a couple of milliseconds on its own.
             generation.store (generationPlayed);
-            notify();
             continue;
         }
 
@@ -208,6 +210,7 @@ void FilePlayer::run()
             }
 
             readPosition = seekTarget.load();
+            staged = 0;
             endReached.store (false);
 
             for (auto& interpolator : interpolators)
@@ -250,9 +253,16 @@ bool FilePlayer::produce (int frames)
 
     const auto needed = resampling ? juce::jmin (staging.getNumSamples(), static_cast<int> (std::ceil (outputFrames * ratio)) + 4)
                                    : outputFrames;
-    staging.clear();
 
-    for (int filled = 0; filled < needed;)
+    // The resampler's last few frames of look-ahead were read with the chunk
+    // before and are still at the front: read again, they would be a read
+    // going back, which a FLAC or Ogg Vorbis reader takes as a seek.
+    const auto kept = juce::jmin (staged, needed);
+
+    for (int channel = 0; channel < ringChannels; ++channel)
+        staging.clear (channel, kept, staging.getNumSamples() - kept);
+
+    for (int filled = kept; filled < needed;)
     {
         auto at = readPosition + filled;
 
@@ -300,6 +310,15 @@ bool FilePlayer::produce (int frames)
     }
 
     fifo.finishedWrite (size1 + size2);
+
+    // The look-ahead the resampler did not take moves to the front.
+    staged = juce::jmax (0, needed - static_cast<int> (consumed));
+
+    if (staged > 0)
+        for (int channel = 0; channel < ringChannels; ++channel)
+            std::memmove (staging.getWritePointer (channel), staging.getReadPointer (channel, needed - staged),
+                          static_cast<size_t> (staged) * sizeof (float));
+
     readPosition += consumed;
 
     if (loop)

@@ -89,6 +89,7 @@ private:
 
     // The background thread's own.
     juce::int64 readPosition = 0;
+    int staged = 0; // frames from readPosition on already read into staging
     juce::AudioBuffer<float> staging, resampled;
     std::array<juce::WindowedSincInterpolator, 2> interpolators;
     int generationRead = 0;

@@ -145,3 +145,69 @@ field() {
 holds() {
     awk "BEGIN { exit !($1) }"
 }
+
+# Clicks window $1 at $2,$3 and waits up to 20 s until the picture of the
+# area $4 ("WIDTHxHEIGHT+X+Y" in the window) changes: the app has taken the
+# click. The area is first left to settle (the mouse coming over a button
+# lights it up). A loaded machine can keep the app's message thread busy
+# for a while, so a click is not taken as done until it shows. Fails when
+# the area never changes.
+click_and_see() {
+    local window=$1 x=$2 y=$3 area=$4 i
+    local before="$tarvelo_work/click-before.rgb" after="$tarvelo_work/click-after.rgb"
+    xdotool mousemove --window "$window" "$x" "$y"
+    import -window "$window" -crop "$area" +repage "$before" 2>>"$tarvelo_work/import.log"
+    for ((i = 0; i < 25; i++)); do
+        sleep 0.2
+        import -window "$window" -crop "$area" +repage "$after" 2>>"$tarvelo_work/import.log"
+        cmp -s "$before" "$after" && break
+        mv "$after" "$before"
+    done
+    xdotool click 1
+    for ((i = 0; i < 100; i++)); do
+        sleep 0.2
+        import -window "$window" -crop "$area" +repage "$after" 2>>"$tarvelo_work/import.log"
+        cmp -s "$before" "$after" || return 0
+    done
+    return 1
+}
+
+# What the tests of the app's file row share: a private X server and home,
+# a JACK server of its own, the app's settings selecting it, and the work
+# directory current. They drive the window with xdotool and picture it with
+# ImageMagick's import, and skip without them.
+start_app_session() {
+    command -v xdotool >/dev/null || skip "xdotool is not installed"
+    command -v import >/dev/null || skip "ImageMagick's import is not installed"
+    start_xvfb
+    use_private_home
+    start_jackd
+    cd "$tarvelo_work" || fail "no work directory"
+    write_jack_settings "$HOME/.config/Tarvelo.settings"
+}
+
+# Starts the app $1 as "Tarvelo FILE" ($2), its output in log $3, and sets
+# app_pid, window, and editor_x and editor_y: the editor's top left in the
+# window (found by bounds tool $4), right below the file row.
+start_app_on_file() {
+    local program=$1 file=$2 log=$3 bounds_tool=$4 bounds
+    "$program" "$file" >"$log" 2>&1 &
+    app_pid=$!
+    tarvelo_pids+=("$app_pid")
+    window=$(wait_for_window Tarvelo 60) || fail "no window titled Tarvelo; app log: $(tail -n 20 "$log")"
+    bounds=$(find_editor_bounds "$window" "$bounds_tool" 17222F 50) || fail "no editor on the window's screenshot"
+    # shellcheck disable=SC2034 # for the caller
+    read -r editor_x editor_y _ _ <<<"$bounds"
+}
+
+# Starts jack-probe $1 playing $2 into the app's inputs while it records the
+# app's outputs into $3, its output in log $4, and sets probe_pid once it
+# is ready. It ends when $2 has played.
+start_recording() {
+    local probe=$1 input=$2 recording=$3 log=$4
+    "$probe" --play "$input" --to Tarvelo:in_1,Tarvelo:in_2 --record "$recording" \
+             --from Tarvelo:out_1,Tarvelo:out_2 --timeout 60 >"$log" 2>&1 &
+    probe_pid=$!
+    tarvelo_pids+=("$probe_pid")
+    wait_for_line "$log" ready 20 "$probe_pid"
+}

@@ -9,41 +9,16 @@ set -uo pipefail
 app=$1 probe=$2 signal_tool=$3 cli=$4 bounds_tool=$5
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
-command -v xdotool >/dev/null || skip "xdotool is not installed"
-command -v import >/dev/null || skip "ImageMagick's import is not installed"
-
-start_xvfb
-use_private_home
-start_jackd
-cd "$tarvelo_work" || fail "no work directory"
-
-write_jack_settings "$HOME/.config/Tarvelo.settings"
+start_app_session
 "$signal_tool" generate song.wav || fail "could not make the test signal"
 "$cli" render song.wav reference.wav --realtime >/dev/null || fail "tarvelo-cli could not render the reference"
 
 # What the probe plays into the app's inputs while it records: 5 s of
 # silence, which the app ignores while it plays the file.
-python3 - silence.wav <<'PY' || fail "could not make the silence"
-import struct, sys
-frames = 5 * 48000
-data = bytes(8 * frames)
-with open(sys.argv[1], "wb") as f:
-    f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt "
-            + struct.pack("<IHHIIHH", 16, 3, 2, 48000, 48000 * 8, 8, 32) + b"data" + struct.pack("<I", len(data)) + data)
-PY
+python3 "$(dirname "$0")/file-playback.py" silence silence.wav 5 || fail "could not make the silence"
 
-"$app" song.wav >app.log 2>&1 &
-app_pid=$!
-tarvelo_pids+=("$app_pid")
-window=$(wait_for_window Tarvelo 60) || fail "no window titled Tarvelo; app log: $(tail -n 20 app.log)"
-bounds=$(find_editor_bounds "$window" "$bounds_tool" 17222F 50) || fail "no editor on the window's screenshot"
-read -r editor_x editor_y _ _ <<<"$bounds"
-
-"$probe" --play silence.wav --to Tarvelo:in_1,Tarvelo:in_2 --record recording.wav \
-         --from Tarvelo:out_1,Tarvelo:out_2 --timeout 30 >probe.log 2>&1 &
-probe_pid=$!
-tarvelo_pids+=("$probe_pid")
-wait_for_line probe.log ready 20 "$probe_pid"
+start_app_on_file "$app" song.wav app.log "$bounds_tool"
+start_recording "$probe" silence.wav recording.wav probe.log
 sleep 1
 
 # Play, in the file row right above the editor (the editor at 100 %).

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "files/FilePlayer.h"
+#include "files/InputAudioFile.h"
+#include "files/RewindableAudioReader.h"
+#include "support/AudioFileFixtures.h"
 
 #include <chrono>
 #include <cmath>
@@ -13,8 +16,9 @@ namespace
 class SignalReader : public juce::AudioFormatReader
 {
 public:
-    SignalReader (double rate, juce::int64 samples, std::function<float (juce::int64)> signal, juce::int64 failFrom = -1)
-        : juce::AudioFormatReader (nullptr, "test"), valueAt (std::move (signal)), failAt (failFrom)
+    SignalReader (double rate, juce::int64 samples, std::function<float (juce::int64)> signal, juce::int64 failFrom = -1,
+                  bool onlyForwards = false)
+        : juce::AudioFormatReader (nullptr, "test"), valueAt (std::move (signal)), failAt (failFrom), forwardsOnly (onlyForwards)
     {
         sampleRate = rate;
         lengthInSamples = samples;
@@ -28,6 +32,12 @@ public:
     {
         if (failAt >= 0 && startSampleInFile + numSamples > failAt)
             return false;
+
+        // As a FLAC or Ogg Vorbis reader: a read that goes back fails.
+        if (forwardsOnly && startSampleInFile < nextSample)
+            return false;
+
+        nextSample = startSampleInFile + numSamples;
 
         for (int channel = 0; channel < numDestChannels; ++channel)
             if (auto* destination = reinterpret_cast<float*> (destChannels[channel]))
@@ -43,6 +53,8 @@ public:
 private:
     std::function<float (juce::int64)> valueAt;
     juce::int64 failAt;
+    bool forwardsOnly;
+    juce::int64 nextSample = 0;
 };
 
 float sine (double frequency, double rate, juce::int64 at)
@@ -51,8 +63,9 @@ float sine (double frequency, double rate, juce::int64 at)
 }
 
 // The audio thread's side, in blocks, giving the reader the time a device's
-// period would (the player itself never waits).
-std::vector<float> pull (FilePlayer& player, int samples, int blockSize = 256)
+// period would (the player itself never waits). The right channel is the
+// left turned over, unless the file is coded (mirrored false).
+std::vector<float> pull (FilePlayer& player, int samples, int blockSize = 256, bool mirrored = true)
 {
     std::vector<float> left;
     juce::AudioBuffer<float> block (2, blockSize);
@@ -64,7 +77,10 @@ std::vector<float> pull (FilePlayer& player, int samples, int blockSize = 256)
 
         player.getNextBlock (block.getArrayOfWritePointers(), 2, blockSize);
         left.insert (left.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
-        EXPECT_EQ (block.getSample (1, blockSize / 2), -block.getSample (0, blockSize / 2));
+        if (mirrored)
+        {
+            EXPECT_EQ (block.getSample (1, blockSize / 2), -block.getSample (0, blockSize / 2));
+        }
     }
 
     return left;
@@ -201,4 +217,60 @@ TEST (FilePlayer, StopsWhenTheFileCannotBeRead)
     EXPECT_TRUE (std::all_of (played.end() - 1000, played.end(), [] (float x) { return ! (std::abs (x) > 0.0f); }));
     player.play();
     EXPECT_FALSE (player.isPlaying());
+}
+
+// Resampling, the player reads each frame of the file once, in order: a
+// reader that only goes forwards (as FLAC and Ogg Vorbis readers do) plays
+// to the end.
+TEST (FilePlayer, ResamplesWithoutReadingBack)
+{
+    FilePlayer player;
+    player.load (std::make_unique<SignalReader> (
+                     44100.0, 44100, [] (juce::int64 at) { return sine (1000.0, 44100.0, at); }, -1, true),
+                 rate, 256);
+    player.play();
+    const auto played = pull (player, 38400);
+
+    EXPECT_FALSE (player.hasFailed());
+    EXPECT_GT (*std::max_element (played.end() - 1024, played.end()), 0.4f);
+}
+
+// A FLAC or Ogg Vorbis file, opened as the app opens it, plays on where the
+// player goes back: the loop's wrap, a seek back and a stop, at the device's
+// rate and resampled.
+TEST (FilePlayer, PlaysStreamedFilesBackAndForth)
+{
+    for (const auto* extension : { ".flac", ".ogg" })
+        for (const double fileRate : { 48000.0, 44100.0 })
+        {
+            SCOPED_TRACE (testing::Message() << extension << " at " << fileRate << " Hz");
+            AudioFileFixtures::TemporaryFolder folder;
+            const auto file = folder.file (juce::String ("song") + extension);
+            juce::AudioBuffer<float> song (2, static_cast<int> (fileRate / 2));
+
+            for (int i = 0; i < song.getNumSamples(); ++i)
+            {
+                song.setSample (0, i, sine (440.0, fileRate, i));
+                song.setSample (1, i, -sine (440.0, fileRate, i));
+            }
+
+            AudioFileFixtures::write (file, song, fileRate, 16);
+            std::unique_ptr<juce::AudioFormatReader> reader;
+            ASSERT_TRUE (InputAudioFile::open (file, reader).wasOk());
+
+            FilePlayer player;
+            player.load (RewindableAudioReader::forPlaying (std::move (reader), file), rate, 256);
+            player.setLooping (true);
+            player.play();
+            pull (player, 60000, 256, false);
+            player.seek (player.getLength() / 4);
+            pull (player, 8192, 256, false);
+            player.stop();
+            player.play();
+            const auto played = pull (player, 8192, 256, false);
+
+            EXPECT_FALSE (player.hasFailed());
+            EXPECT_TRUE (player.isPlaying());
+            EXPECT_GT (*std::max_element (played.end() - 1024, played.end()), 0.4f);
+        }
 }
