@@ -145,8 +145,15 @@ void TarveloStandaloneWindow::openFile (const juce::File& file)
     fileBar.showFile (file.getFileName(), length, rate, channels);
     playFile (true);
 
-    if (! details.warnings.isEmpty())
-        showProblem ("The file opened with warnings", details.warnings.joinIntoString ("\n"));
+    // A file cut short plays what it holds; the renderer reports the same.
+    auto warnings = details.warnings;
+
+    if (details.claimedLength > length)
+        warnings.add ("The file holds " + juce::String (length) + " of the " + juce::String (details.claimedLength)
+                      + " frames its header claims (it was cut short?); what it holds plays.");
+
+    if (! warnings.isEmpty())
+        showProblem ("The file opened with warnings", warnings.joinIntoString ("\n"));
 }
 
 // The device's rate decides the rate the file is resampled to: when it

@@ -24,7 +24,7 @@ cases=(
     "not audio|notes.wav|message:$cannot_open"
     "empty|empty.wav|message:$cannot_open"
     "named pipe|pipe.wav|message:$cannot_open"
-    "truncated WAV|truncated.wav|plays"
+    "truncated WAV|truncated.wav|plays,message:$warnings"
     "damaged FLAC|damaged.flac|plays"
     "deleted while playing|deleted.wav|plays"
     "96 kHz on a 48 kHz device|high-rate.wav|plays"
@@ -34,7 +34,7 @@ make_not_audio() { printf 'These are notes, not audio.\n%.0s' {1..200} >"$1"; }
 make_empty() { : >"$1"; }
 make_named_pipe() { mkfifo "$1"; }
 # The header claims eight seconds; the data ends after four, which play (the
-# length shown is what the file holds).
+# length shown is what the file holds), with a warning that says so.
 make_truncated_WAV() {
     playback sine full.wav 48000 8 && head -c $((44 + 4 * 48000 * 8)) full.wav >"$1"
 }
