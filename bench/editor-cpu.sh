@@ -30,6 +30,7 @@ source "$root/tests/system/lib.sh"
 
 start_xvfb 2400x1800
 use_private_home
+start_jackd
 cd "$tarvelo_work" || fail "no work directory"
 
 settings="$HOME/.config/Tarvelo.settings"
@@ -83,15 +84,11 @@ core_share() {
 # One run of the program $1 (its window and JACK client are named $2):
 # prints "playing playing-message idle idle-message".
 measure() {
-    local program=$1 name=$2 playing idle probe_pid jackd_pid
-    # A JACK server of each run's own: one in synchronous mode waits for a
-    # client that was stopped without closing.
-    start_jackd
-    jackd_pid=${tarvelo_pids[-1]}
+    local program=$1 name=$2 playing idle probe_pid window
     "$program" >app.log 2>&1 &
     app_pid=$!
     tarvelo_pids+=("$app_pid")
-    wait_for_window "$name" 60 >/dev/null || fail "no window titled $name; app log: $(tail -n 20 app.log)"
+    window=$(wait_for_window "$name" 60) || fail "no window titled $name; app log: $(tail -n 20 app.log)"
     "$probe" --play noise.wav --to "$name:in_1,$name:in_2" --record rec.wav --from "$name:out_1,$name:out_2" \
              --timeout "$((seconds + 30))" >probe.log 2>&1 &
     probe_pid=$!
@@ -102,8 +99,10 @@ measure() {
     # 48000 / 512 frames a second: 40 s until the last loud frame leaves it.
     sleep 45
     idle=$(core_share "$seconds") || fail "$name stopped; app log: $(tail -n 20 app.log)"
-    kill "$app_pid" "$jackd_pid"
-    wait "$app_pid" "$jackd_pid" 2>/dev/null
+    # Closed as a user closes it, so that it leaves the JACK server as a
+    # client should: the synchronous server waits for one that did not.
+    click_close_button "$window"
+    wait_for_exit "$app_pid" 30 >/dev/null
     echo "$playing $idle"
 }
 
