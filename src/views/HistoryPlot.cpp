@@ -77,7 +77,7 @@ void HistoryPlot::paint (juce::Graphics& g)
     const auto imageHeight = juce::roundToInt ((float) getHeight() * wholeScale);
     if (! juce::exactlyEqual (imageScale, wholeScale) || image.getWidth() != imageWidth || image.getHeight() != imageHeight)
     {
-        image = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, false, juce::SoftwareImageType());
+        image = juce::Image (juce::Image::RGB, imageWidth, imageHeight, false, juce::SoftwareImageType());
         keptColumn.resize ((size_t) (imageHeight * juce::roundToInt (wholeScale)) * sizeof (juce::PixelARGB));
         imageScale = wholeScale;
         wholeImageStale = true;
