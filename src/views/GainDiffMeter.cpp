@@ -27,13 +27,58 @@ juce::String GainDiffMeter::formatReadout (float peakReductionDb, float rmsReduc
     return juce::String (juce::jmax (peakReductionDb, rmsReductionDb), 1) + " dB";
 }
 
+GainDiffMeter::Layout GainDiffMeter::layout() const noexcept
+{
+    Layout placed;
+    auto inner = getLocalBounds().reduced (6, 4);
+    placed.label = inner.removeFromLeft (labelWidth);
+    placed.readout = inner.removeFromRight (readoutWidth);
+    auto barsArea = inner.toFloat().reduced (4.0f, 6.0f);
+    placed.topBar = barsArea.removeFromTop (juce::jmax ((barsArea.getHeight() - barGap) * 0.5f, 0.0f));
+    barsArea.removeFromTop (barGap);
+    placed.bottomBar = barsArea;
+    return placed;
+}
+
+float GainDiffMeter::litWidth (juce::Rectangle<float> bar, float reductionDb) noexcept
+{
+    return bar.getWidth() * juce::jlimit (0.0f, 1.0f, reductionDb / fullScaleDb);
+}
+
 void GainDiffMeter::timerCallback()
 {
-    if (shown.changeTo ({ peakReduction->load(), rmsReduction->load() }))
+    const ShownValues<2>::Values now { peakReduction->load(), rmsReduction->load() };
+    const auto before = shown.lastShown();
+
+    if (! shown.changeTo (now))
+        return;
+
+    ++repaintsAsked;
+    valuesShown = now;
+
+    if (! before.has_value())
     {
-        ++repaintsAsked;
         repaint();
+        return;
     }
+
+    // Only the part of a bar between where it ended and where it ends now,
+    // and the readout when its text changes.
+    const auto placed = layout();
+    const auto repaintBarBetween = [this] (juce::Rectangle<float> bar, float fromDb, float toDb) {
+        const auto from = litWidth (bar, fromDb), to = litWidth (bar, toDb);
+        if (bar.isEmpty() || juce::exactlyEqual (from, to))
+            return;
+        repaint (bar.withTrimmedLeft (juce::jmin (from, to))
+                     .withWidth (std::abs (to - from))
+                     .getSmallestIntegerContainer()
+                     .expanded (1));
+    };
+    repaintBarBetween (placed.topBar, (*before)[0], now[0]);
+    repaintBarBetween (placed.bottomBar, (*before)[1], now[1]);
+
+    if (formatReadout ((*before)[0], (*before)[1]) != formatReadout (now[0], now[1]))
+        repaint (placed.readout);
 }
 
 void GainDiffMeter::paint (juce::Graphics& g)
@@ -41,20 +86,16 @@ void GainDiffMeter::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds();
     PanelFrame::draw (g, bounds);
 
-    auto inner = bounds.reduced (6, 4);
+    const auto placed = layout();
 
     g.setFont (juce::Font (juce::FontOptions (11.0f, juce::Font::bold)));
     g.setColour (juce::Colour (Palette::textDim));
-    g.drawText ("Gain Diff (Clip)", inner.removeFromLeft (labelWidth), juce::Justification::centredLeft, true);
+    g.drawText ("Gain Diff (Clip)", placed.label, juce::Justification::centredLeft, true);
 
-    const auto p = peakReduction->load();
-    const auto r = rmsReduction->load();
-
-    const auto valueCell = inner.removeFromRight (readoutWidth);
-    auto barsArea = inner.toFloat().reduced (4.0f, 6.0f);
-    const auto topBar = barsArea.removeFromTop (juce::jmax ((barsArea.getHeight() - barGap) * 0.5f, 0.0f));
-    barsArea.removeFromTop (barGap);
-    const auto bottomBar = barsArea;
+    // What the last tick saw: it asked for the areas between those values and
+    // the ones before them only.
+    const auto p = valuesShown[0];
+    const auto r = valuesShown[1];
 
     const auto drawBar = [&g] (juce::Rectangle<float> bar, float reductionDb, std::uint32_t colour) {
         if (bar.isEmpty())
@@ -63,13 +104,13 @@ void GainDiffMeter::paint (juce::Graphics& g)
         g.setColour (juce::Colour (Palette::track));
         g.fillRect (bar);
         g.setColour (juce::Colour (colour));
-        g.fillRect (bar.withWidth (bar.getWidth() * juce::jlimit (0.0f, 1.0f, reductionDb / fullScaleDb)));
+        g.fillRect (bar.withWidth (litWidth (bar, reductionDb)));
     };
 
-    drawBar (topBar, p, Palette::green);
-    drawBar (bottomBar, r, Palette::red);
+    drawBar (placed.topBar, p, Palette::green);
+    drawBar (placed.bottomBar, r, Palette::red);
 
     g.setFont (juce::Font (juce::FontOptions (11.0f)));
     g.setColour (juce::Colour (Palette::textBright));
-    g.drawText (formatReadout (p, r), valueCell, juce::Justification::centredRight, true);
+    g.drawText (formatReadout (p, r), placed.readout, juce::Justification::centredRight, true);
 }

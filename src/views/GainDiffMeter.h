@@ -30,9 +30,18 @@ public:
     static constexpr float fullScaleDb = 24.0f;
 
 private:
+    struct Layout
+    {
+        juce::Rectangle<int> label, readout;
+        juce::Rectangle<float> topBar, bottomBar;
+    };
+    Layout layout() const noexcept;
+    static float litWidth (juce::Rectangle<float> bar, float reductionDb) noexcept;
+
     const std::atomic<float>* peakReduction;
     const std::atomic<float>* rmsReduction;
     ShownValues<2> shown;
+    ShownValues<2>::Values valuesShown { 0.0f, 0.0f };
     int repaintsAsked = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainDiffMeter)

@@ -56,9 +56,14 @@ juce::String MeterStrip::formatReadout (float linearGain)
 
 void MeterStrip::timerCallback()
 {
+    // One read of what the audio thread published: the hold lines, the bars
+    // and the rows asked to be repainted all follow from the same values.
+    const BarValues now { load (levels[0].peak), load (levels[1].peak), load (levels[0].rms),
+                          load (levels[1].rms) };
+
     for (int channel = 0; channel < 2; ++channel)
     {
-        const auto db = toDb (load (levels[channel].peak));
+        const auto db = toDb (now[(size_t) channel]);
 
         if (db >= peakHoldDb[channel])
         {
@@ -74,10 +79,11 @@ void MeterStrip::timerCallback()
         }
     }
 
-    // Only what moved: the bars, the readouts, or both (all of it before the
-    // first paint has placed them).
-    const auto barsMoved = shownBars.changeTo ({ load (levels[0].peak), load (levels[1].peak), load (levels[0].rms),
-                                                 load (levels[1].rms), peakHoldDb[0], peakHoldDb[1] });
+    // Only what moved: the rows of the bars that moved, the readouts, or
+    // both (all of it before the first paint has placed them).
+    const auto before = shownBars.lastShown();
+    const ShownBars nowBars { now[0], now[1], now[2], now[3], peakHoldDb[0], peakHoldDb[1] };
+    const auto barsMoved = shownBars.changeTo (nowBars);
     const auto readoutsMoved = shownReadouts.changeTo ({ juce::jmax (load (levels[1].heldPeak), load (levels[0].heldPeak)),
                                                          juce::jmax (load (levels[1].heldRms), load (levels[0].heldRms)) });
 
@@ -87,10 +93,54 @@ void MeterStrip::timerCallback()
     ++repaintsAsked;
 
     if (barsMoved)
-        bars.repaint();
+    {
+        barsShown = nowBars;
+
+        if (before.has_value())
+            repaintMovedRows (*before, nowBars);
+        else
+            bars.repaint();
+    }
 
     if (readoutsMoved)
         repaint (maxPeakArea.getUnion (maxRmsArea));
+}
+
+// A bar changes only between where a level was drawn and where it is drawn
+// now (its label, at the foot, takes its colours from the same row), and a
+// hold line only where it was and where it goes.
+void MeterStrip::repaintMovedRows (const ShownBars& previous, const ShownBars& now)
+{
+    const auto placed = layout();
+    const auto origin = placed.barsBounds.getPosition();
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto bar = channel == 0 ? placed.leftBar : placed.rightBar;
+        if (bar.isEmpty())
+            continue;
+
+        const auto rowOf = [&] (float db) { return scaleY (db, bar.getY(), bar.getHeight()); };
+        const auto repaintRows = [&] (float from, float to) {
+            const auto rows = juce::Rectangle<float>::leftTopRightBottom (bar.getX(), juce::jmin (from, to),
+                                                                          bar.getRight(), juce::jmax (from, to));
+            // A pixel round the span takes the anti-aliased edges of both.
+            bars.repaint (rows.getSmallestIntegerContainer().expanded (1).translated (-origin.x, -origin.y));
+        };
+        const auto peakIndex = (size_t) channel, rmsIndex = (size_t) (2 + channel), holdIndex = (size_t) (4 + channel);
+        const auto rmsRowOf = [&] (float gain) { return rowOf (juce::jlimit (scaleBottomDb, scaleTopDb, toDb (gain))); };
+
+        if (! juce::exactlyEqual (previous[peakIndex], now[peakIndex]))
+            repaintRows (rowOf (toDb (previous[peakIndex])), rowOf (toDb (now[peakIndex])));
+        if (! juce::exactlyEqual (previous[rmsIndex], now[rmsIndex]))
+            repaintRows (rmsRowOf (previous[rmsIndex]), rmsRowOf (now[rmsIndex]));
+        if (! juce::exactlyEqual (previous[holdIndex], now[holdIndex]))
+        {
+            // The line is two rows high and changes colour at 0 dB.
+            for (const auto db : { previous[holdIndex], now[holdIndex] })
+                repaintRows (rowOf (db) - 1.0f, rowOf (db) + 1.0f);
+        }
+    }
 }
 
 void MeterStrip::mouseDown (const juce::MouseEvent& event)
@@ -149,11 +199,13 @@ void MeterStrip::paintBars (juce::Graphics& g)
     g.setColour (juce::Colour (Palette::panel));
     g.fillRect (placed.barsBounds);
 
-    drawChannelBar (g, placed.leftBar, toDb (load (levels[0].peak)), toDb (load (levels[0].rms)), peakHoldDb[0]);
-    drawChannelBar (g, placed.rightBar, toDb (load (levels[1].peak)), toDb (load (levels[1].rms)), peakHoldDb[1]);
+    // What the last tick saw, not what the audio thread has published since:
+    // the tick asked for the rows between those values only.
+    drawChannelBar (g, placed.leftBar, toDb (barsShown[0]), toDb (barsShown[2]), barsShown[4]);
+    drawChannelBar (g, placed.rightBar, toDb (barsShown[1]), toDb (barsShown[3]), barsShown[5]);
 
-    drawChannelLabel (g, placed.leftBar, "L", toDb (load (levels[0].peak)));
-    drawChannelLabel (g, placed.rightBar, "R", toDb (load (levels[1].peak)));
+    drawChannelLabel (g, placed.leftBar, "L", toDb (barsShown[0]));
+    drawChannelLabel (g, placed.rightBar, "R", toDb (barsShown[1]));
 }
 
 // The label sits at the foot of its bar, over the lit bar, the empty track

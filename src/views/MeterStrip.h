@@ -45,6 +45,9 @@ private:
         juce::Rectangle<int> barsBounds; // the bars with their hold lines, and a pixel round them
     };
     Layout layout() const noexcept;
+    using BarValues = std::array<float, 4>;   // peak 0, peak 1, RMS 0, RMS 1 (gains)
+    using ShownBars = ShownValues<6>::Values; // those, then the hold lines in dB
+    void repaintMovedRows (const ShownBars& previous, const ShownBars& now);
     // The bars over the panel's colour: all of barsBounds.
     void paintBars (juce::Graphics&);
     void drawChannelBar (juce::Graphics&, juce::Rectangle<float> bar, float peakDb, float rmsDb, float holdDb);
@@ -56,7 +59,8 @@ private:
     float holdSecondsLeft[2] { 0.0f, 0.0f };
     juce::Rectangle<int> maxPeakArea;
     juce::Rectangle<int> maxRmsArea;
-    ShownValues<6> shownBars;     // peak and RMS per channel, the hold lines
+    ShownValues<6> shownBars; // peak and RMS per channel, the hold lines
+    ShownBars barsShown { 0.0f, 0.0f, 0.0f, 0.0f, -100.0f, -100.0f };
     ShownValues<2> shownReadouts; // the held maxima
     int repaintsAsked = 0;
     OpaqueArea bars { [this] (juce::Graphics& g) { paintBars (g); } };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 // The values a display last asked to be painted with. A display's timer
 // hands it the values it would paint now and repaints only when one moved,
@@ -23,6 +24,14 @@ public:
         shown = now;
         hasShown = true;
         return true;
+    }
+
+    // What was last shown, if anything was.
+    std::optional<Values> lastShown() const noexcept
+    {
+        if (! hasShown)
+            return std::nullopt;
+        return shown;
     }
 
     // The next changeTo is true whatever it is given.
