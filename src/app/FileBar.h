@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/DisplayClock.h"
+
 #include <functional>
 
 // The app's row for playing a file through Tarvelo: Open..., Export..., the
@@ -62,6 +64,8 @@ private:
     juce::Label timeLabel;
     juce::TextButton sourceButton { "Play File" };
     bool failureShown = false;
+    // Last, so that it stops before what it drives goes.
+    DisplayClock clock { *this, { this } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileBar)
 };

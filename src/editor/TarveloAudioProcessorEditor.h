@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "editor/DisplayClock.h"
 #include "editor/EditorCanvas.h"
 #include "editor/EditorZoom.h"
 #include "editor/LabelledComboBox.h"
@@ -26,7 +27,8 @@ class TarveloAudioProcessor;
 // and zoomed as a whole by a transform. Every control is bound to its
 // parameter through the framework's attachments; the 15 Hz timer keeps the
 // output-gain assistant's row and the loudness readouts in step with the
-// processor.
+// processor. In a window, the window's refresh runs that timer and the
+// displays' (DisplayClock).
 class TarveloAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Timer
 {
@@ -108,6 +110,9 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> matchedBypassAttachment;
     // The matching gain shown, in tenths of a dB; empty while it is off.
     std::optional<int> shownMatchedGainTenths;
+
+    // Last, so that it stops before what it drives goes.
+    DisplayClock displayClock { *this, { &inputMeter, &outputMeter, &transferCurve, &waveHistory, &gainDiffMeter, this } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarveloAudioProcessorEditor)
 };

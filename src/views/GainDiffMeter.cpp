@@ -58,6 +58,7 @@ void GainDiffMeter::timerCallback()
 
     if (! before.has_value())
     {
+        readoutShown = formatReadout (now[0], now[1]);
         repaint();
         return;
     }
@@ -77,8 +78,11 @@ void GainDiffMeter::timerCallback()
     repaintBarBetween (placed.topBar, (*before)[0], now[0]);
     repaintBarBetween (placed.bottomBar, (*before)[1], now[1]);
 
-    if (formatReadout ((*before)[0], (*before)[1]) != formatReadout (now[0], now[1]))
+    if (auto text = formatReadout (now[0], now[1]); text != readoutShown)
+    {
+        readoutShown = std::move (text);
         repaint (placed.readout);
+    }
 }
 
 void GainDiffMeter::paint (juce::Graphics& g)
@@ -88,9 +92,13 @@ void GainDiffMeter::paint (juce::Graphics& g)
 
     const auto placed = layout();
 
-    g.setFont (juce::Font (juce::FontOptions (11.0f, juce::Font::bold)));
-    g.setColour (juce::Colour (Palette::textDim));
-    g.drawText ("Gain Diff (Clip)", placed.label, juce::Justification::centredLeft, true);
+    // Laying out a text costs as much as drawing it: none for a repaint of the bars alone.
+    if (g.clipRegionIntersects (placed.label))
+    {
+        g.setFont (juce::Font (juce::FontOptions (11.0f, juce::Font::bold)));
+        g.setColour (juce::Colour (Palette::textDim));
+        g.drawText ("Gain Diff (Clip)", placed.label, juce::Justification::centredLeft, true);
+    }
 
     // What the last tick saw: it asked for the areas between those values and
     // the ones before them only.
@@ -110,7 +118,10 @@ void GainDiffMeter::paint (juce::Graphics& g)
     drawBar (placed.topBar, p, Palette::green);
     drawBar (placed.bottomBar, r, Palette::red);
 
-    g.setFont (juce::Font (juce::FontOptions (11.0f)));
-    g.setColour (juce::Colour (Palette::textBright));
-    g.drawText (formatReadout (p, r), placed.readout, juce::Justification::centredRight, true);
+    if (g.clipRegionIntersects (placed.readout))
+    {
+        g.setFont (juce::Font (juce::FontOptions (11.0f)));
+        g.setColour (juce::Colour (Palette::textBright));
+        g.drawText (formatReadout (p, r), placed.readout, juce::Justification::centredRight, true);
+    }
 }

@@ -42,6 +42,7 @@ private:
     const std::atomic<float>* rmsReduction;
     ShownValues<2> shown;
     ShownValues<2>::Values valuesShown { 0.0f, 0.0f };
+    juce::String readoutShown;
     int repaintsAsked = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainDiffMeter)

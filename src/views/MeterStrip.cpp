@@ -10,6 +10,7 @@ namespace
 constexpr float holdSeconds = 1.2f;
 constexpr float tickSeconds = 1.0f / 30.0f;
 constexpr float holdFallDbPerTick = 1.0f;
+constexpr int labelRows = 16; // a 10 px font's line, and more
 constexpr int scaleTicks[] { 24, 18, 12, 6, 0, -6, -12, -18, -24, -36, -48, -60, -72, -84, -96 };
 
 float toDb (float gain) noexcept
@@ -216,6 +217,11 @@ void MeterStrip::drawChannelLabel (juce::Graphics& g, juce::Rectangle<float> bar
                                    float peakDb)
 {
     const auto cell = bar.getSmallestIntegerContainer();
+    // The text sits in the bar's last rows; laying it out costs as much as
+    // drawing it, so a repaint of rows above it skips it.
+    if (! g.clipRegionIntersects (cell.withTop (cell.getBottom() - labelRows)))
+        return;
+
     // The bar lights from the peak's row down (none of it at the floor).
     const auto litTop = juce::roundToInt (scaleY (peakDb, bar.getY(), bar.getHeight()));
 
