@@ -20,6 +20,16 @@ constexpr double shelfBandExponent = 0.4996667741545416;
 constexpr double highPassFrequency = 38.13547087602444;
 constexpr double highPassQ = 0.5003270373238773;
 
+// Exactly zero: a NaN or an infinity, which the filters take as zero, goes
+// through them like any other sample.
+bool allZero (const float* samples, int count) noexcept
+{
+    auto silent = true;
+    for (int i = 0; i < count; ++i)
+        silent &= juce::exactlyEqual (samples[i], 0.0f);
+    return silent;
+}
+
 inline double filter (const LoudnessMeter::Biquad& c, double (&state)[2], double x) noexcept
 {
     const auto y = c.b0 * x + state[0];
@@ -87,6 +97,12 @@ void LoudnessMeter::reset() noexcept
     shortTermMeanSquare = 0.0;
 }
 
+bool LoudnessMeter::ChannelState::isAtRest() const noexcept
+{
+    return juce::exactlyEqual (preFilter[0], 0.0) && juce::exactlyEqual (preFilter[1], 0.0)
+           && juce::exactlyEqual (highPass[0], 0.0) && juce::exactlyEqual (highPass[1], 0.0);
+}
+
 void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (subBlockLength == 0) // not prepared
@@ -106,6 +122,13 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
         {
             auto& state = channelStates[static_cast<size_t> (channel)];
             const auto* samples = channels[channel] + done;
+
+            // Filters at rest fed zeros give zeros and stay at rest: nothing
+            // to add. Their tails are flushed to zero a few seconds into
+            // silence, so a silent input then costs one pass of comparisons.
+            if (state.isAtRest() && allZero (samples, count))
+                continue;
+
             double sumOfSquares = 0.0;
 
             for (int i = 0; i < count; ++i)

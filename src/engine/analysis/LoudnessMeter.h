@@ -65,6 +65,9 @@ private:
     {
         double preFilter[2] {};
         double highPass[2] {};
+
+        // Every state zero: zeros in give zeros out.
+        bool isAtRest() const noexcept;
     };
 
     void finishSubBlock() noexcept;

@@ -289,6 +289,55 @@ TEST (LoudnessMeter, NonFiniteSamplesCountAsSilence)
     EXPECT_NEAR (history.getIntegratedLufs().value_or (0.0), -23.0, 0.1);
 }
 
+// Long silence lets the filters come to rest, and the meter then skips them.
+// Zeros must read as the filters would have read them: the same stream with
+// NaNs, which the filters take as zeros but never skip, is the reference,
+// bit for bit, after every block, sound returning at the end.
+TEST (LoudnessMeter, RestingOnSilenceReadsAsFilteringIt)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 480 + 7; // across the sub-blocks' edges
+    const auto sine = oneSecondOfSine (sampleRate, -20.0);
+    LoudnessMeter skipping, filtering;
+    LoudnessHistory skippedHistory, filteredHistory;
+    skipping.prepare (sampleRate, 2, &skippedHistory);
+    filtering.prepare (sampleRate, 2, &filteredHistory);
+
+    juce::AudioBuffer<float> zeros (2, blockSize), nans (2, blockSize);
+    zeros.clear();
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (nans.getWritePointer (channel), std::numeric_limits<float>::quiet_NaN(), blockSize);
+
+    int position = 0, other = 0;
+    const auto same = [&] {
+        return juce::exactlyEqual (skipping.getMomentaryLufs(), filtering.getMomentaryLufs())
+               && juce::exactlyEqual (skipping.getShortTermLufs(), filtering.getShortTermLufs());
+    };
+    const auto both = [&] (int seconds, const juce::AudioBuffer<float>* quiet) {
+        for (int block = 0; block < seconds * (int) sampleRate / blockSize; ++block)
+        {
+            if (quiet == nullptr)
+            {
+                play (skipping, sine, position, blockSize);
+                play (filtering, sine, other, blockSize);
+            }
+            else
+            {
+                skipping.process (zeros.getArrayOfReadPointers(), 2, blockSize);
+                filtering.process (quiet->getArrayOfReadPointers(), 2, blockSize);
+            }
+            ASSERT_TRUE (same());
+        }
+    };
+    both (2, nullptr);
+    both (40, &nans); // the high-pass's tail reaches zero after about 20 s
+    both (2, nullptr);
+    both (1, &nans);
+
+    EXPECT_GT (skipping.getShortTermLufs(), -40.0);
+    EXPECT_EQ (skippedHistory.getIntegratedLufs(), filteredHistory.getIntegratedLufs());
+}
+
 // Once prepared, the meter without a history is fit for the audio thread.
 TEST (LoudnessMeter, ProcessDoesNotAllocate)
 {
