@@ -2,7 +2,12 @@
 
 #include "engine/dsp/VectorBuild.h"
 
+#include <cmath>
 #include <cstddef>
+
+#if TARVELO_WIDE_BUILDS
+ #include <immintrin.h>
+#endif
 
 namespace HalfBandKernels
 {
@@ -62,9 +67,91 @@ TARVELO_FORCE_INLINE void storeInterleaved (float* out, Float16 even, Float16 od
 }
 #endif
 
+// a * b + c rounded once, b in every lane. Every build fuses the same products, so all of
+// them still give the bits of the one-sample-at-a-time build.
+TARVELO_FORCE_INLINE float multiplyAdd (float a, float b, float c) noexcept
+{
+    return std::fma (a, b, c);
+}
+
+#if TARVELO_HAS_VECTOR_TYPES
+// The 4-lane build is the baseline's, which may have no fused instruction;
+// it runs only where the wider ones do not.
+TARVELO_FORCE_INLINE Float4 multiplyAdd (Float4 a, float b, Float4 c) noexcept
+{
+    return Float4 { std::fma (a[0], b, c[0]), std::fma (a[1], b, c[1]), std::fma (a[2], b, c[2]), std::fma (a[3], b, c[3]) };
+}
+#endif
+
+#if TARVELO_WIDE_BUILDS
+// Not forced inline: GCC refuses that into the shared templates, which have
+// no target of their own; it inlines them once those are in the builds for 8 and 16 lanes.
+TARVELO_BUILD_FOR_8_LANES inline Float8 multiplyAdd (Float8 a, float b, Float8 c) noexcept
+{
+    return _mm256_fmadd_ps (a, _mm256_set1_ps (b), c);
+}
+
+TARVELO_BUILD_FOR_16_LANES inline Float16 multiplyAdd (Float16 a, float b, Float16 c) noexcept
+{
+    return _mm512_fmadd_ps (a, _mm512_set1_ps (b), c);
+}
+#endif
+
+// even[k] = source[2k], odd[k] = source[2k + 1].
+TARVELO_FORCE_INLINE void loadDeinterleaved (const float* source, float& even, float& odd) noexcept
+{
+    even = source[0];
+    odd = source[1];
+}
+
+#if TARVELO_HAS_VECTOR_TYPES
+TARVELO_FORCE_INLINE void loadDeinterleaved (const float* source, Float4& even, Float4& odd) noexcept
+{
+    const auto a = load<Float4> (source), b = load<Float4> (source + 4);
+    even = __builtin_shufflevector (a, b, 0, 2, 4, 6);
+    odd = __builtin_shufflevector (a, b, 1, 3, 5, 7);
+}
+#endif
+
+#if TARVELO_WIDE_BUILDS
+TARVELO_FORCE_INLINE void loadDeinterleaved (const float* source, Float8& even, Float8& odd) noexcept
+{
+    const auto a = load<Float8> (source), b = load<Float8> (source + 8);
+    even = __builtin_shufflevector (a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    odd = __builtin_shufflevector (a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+TARVELO_FORCE_INLINE void loadDeinterleaved (const float* source, Float16& even, Float16& odd) noexcept
+{
+    const auto a = load<Float16> (source), b = load<Float16> (source + 16);
+    even = __builtin_shufflevector (a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    odd = __builtin_shufflevector (a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+}
+#endif
+
+// Splits count interleaved pairs into the two lines, whole vectors first.
+template <typename Vector>
+TARVELO_FORCE_INLINE void deinterleave (const float* source, int count, float* even, float* odd) noexcept
+{
+    constexpr auto width = widthOf<Vector>;
+    int i = 0;
+
+    for (; i + width <= count; i += width)
+    {
+        Vector e, o;
+        loadDeinterleaved (source + 2 * i, e, o);
+        store (even + i, e);
+        store (odd + i, o);
+    }
+
+    for (; i < count; ++i)
+        loadDeinterleaved (source + 2 * i, even[i], odd[i]);
+}
+
 // acc[u] holds the symmetric sums for the outputs u * width onwards of x.
-// Starting from zero and adding every product, taps rising, keeps the bits of
-// the one-at-a-time form (a zero start turns a -0 sum into +0 as it does).
+// Starting from zero and fusing every product into the sum, taps rising,
+// keeps the bits of the one-at-a-time form (a zero start turns a -0 sum into
+// +0 as it does).
 template <typename Vector, size_t unroll>
 TARVELO_FORCE_INLINE void symmetricSums (const float* x, const Taps& taps, Vector (&acc)[unroll]) noexcept
 {
@@ -80,7 +167,7 @@ TARVELO_FORCE_INLINE void symmetricSums (const float* x, const Taps& taps, Vecto
         const auto tap = taps.taps[j];
 
         for (size_t u = 0; u < unroll; ++u)
-            acc[u] = acc[u] + (load<Vector> (older + j + static_cast<int> (u) * width) + load<Vector> (x - j + static_cast<int> (u) * width)) * tap;
+            acc[u] = multiplyAdd (load<Vector> (older + j + static_cast<int> (u) * width) + load<Vector> (x - j + static_cast<int> (u) * width), tap, acc[u]);
     }
 }
 
@@ -119,28 +206,30 @@ TARVELO_FORCE_INLINE void downRuns (const float* even, const float* odd, int cou
         for (size_t u = 0; u < unroll; ++u)
         {
             const auto first = i + static_cast<int> (u) * width;
-            store (out + first, acc[u] + load<Vector> (odd + first - n - 1) * taps.centre);
+            store (out + first, multiplyAdd (load<Vector> (odd + first - n - 1), taps.centre, acc[u]));
         }
     }
 }
 
-// Four vectors at a time hide the adder's latency; the rest one vector and
-// then one sample at a time, all with the same sums.
+// Eight vectors at a time keep both fused units busy through their
+// latency; the rest one vector and then one sample at a time, all with the
+// same sums.
 template <typename Vector>
 TARVELO_FORCE_INLINE void upBlock (const float* x, int count, const Taps& taps, float* out) noexcept
 {
     int i = 0;
-    upRuns<Vector, 4> (x, count, taps, out, i);
+    upRuns<Vector, 8> (x, count, taps, out, i);
     upRuns<Vector, 1> (x, count, taps, out, i);
     upRuns<float, 1> (x, count, taps, out, i);
 }
 
 template <typename Vector>
-TARVELO_FORCE_INLINE void downBlock (const float* even, const float* odd, int count, const Taps& taps,
+TARVELO_FORCE_INLINE void downBlock (const float* upsampled, float* even, float* odd, int count, const Taps& taps,
                                      float* out) noexcept
 {
+    deinterleave<Vector> (upsampled, count, even, odd);
     int i = 0;
-    downRuns<Vector, 4> (even, odd, count, taps, out, i);
+    downRuns<Vector, 8> (even, odd, count, taps, out, i);
     downRuns<Vector, 1> (even, odd, count, taps, out, i);
     downRuns<float, 1> (even, odd, count, taps, out, i);
 }
@@ -150,9 +239,9 @@ void upScalar (const float* x, int count, const Taps& taps, float* out) noexcept
     upBlock<float> (x, count, taps, out);
 }
 
-void downScalar (const float* even, const float* odd, int count, const Taps& taps, float* out) noexcept
+void downScalar (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<float> (even, odd, count, taps, out);
+    downBlock<float> (upsampled, even, odd, count, taps, out);
 }
 
 #if TARVELO_HAS_VECTOR_TYPES
@@ -161,9 +250,9 @@ void up4 (const float* x, int count, const Taps& taps, float* out) noexcept
     upBlock<Float4> (x, count, taps, out);
 }
 
-void down4 (const float* even, const float* odd, int count, const Taps& taps, float* out) noexcept
+void down4 (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<Float4> (even, odd, count, taps, out);
+    downBlock<Float4> (upsampled, even, odd, count, taps, out);
 }
 #endif
 
@@ -173,10 +262,9 @@ TARVELO_BUILD_FOR_8_LANES void up8 (const float* x, int count, const Taps& taps,
     upBlock<Float8> (x, count, taps, out);
 }
 
-TARVELO_BUILD_FOR_8_LANES void down8 (const float* even, const float* odd, int count, const Taps& taps,
-                                      float* out) noexcept
+TARVELO_BUILD_FOR_8_LANES void down8 (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<Float8> (even, odd, count, taps, out);
+    downBlock<Float8> (upsampled, even, odd, count, taps, out);
 }
 
 TARVELO_BUILD_FOR_16_LANES void up16 (const float* x, int count, const Taps& taps, float* out) noexcept
@@ -184,10 +272,9 @@ TARVELO_BUILD_FOR_16_LANES void up16 (const float* x, int count, const Taps& tap
     upBlock<Float16> (x, count, taps, out);
 }
 
-TARVELO_BUILD_FOR_16_LANES void down16 (const float* even, const float* odd, int count, const Taps& taps,
-                                        float* out) noexcept
+TARVELO_BUILD_FOR_16_LANES void down16 (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<Float16> (even, odd, count, taps, out);
+    downBlock<Float16> (upsampled, even, odd, count, taps, out);
 }
 #endif
 

@@ -9,9 +9,9 @@
 // side of its centre (which is 0.5) and zeros between them. Polyphase, the
 // even output of a 2x stage is the symmetric sum below over the input at the
 // lower rate, and the odd output is one delayed input times the centre tap.
-// Every build adds in the same order, without fused multiply-adds, so all of
+// Every build adds in the same order and fuses the same products, so all of
 // them give the same bits as each other and as the one-sample-at-a-time form
-// `acc += (older + newer) * tap`, taps rising, centre last.
+// `acc = std::fma (older + newer, tap, acc)`, taps rising, centre last.
 namespace HalfBandKernels
 {
 // The distinct taps of one filter: taps[j] for j in [0, numTaps) multiplies
@@ -28,11 +28,13 @@ struct Taps
 //   out[2i + 1] = x[i - n] * centre
 using UpFunction = void (*) (const float* x, int count, const Taps& taps, float* out) noexcept;
 
-// Down: for i in [0, count), with even[i - 2n - 1 .. i] and odd[i - n - 1]
-// readable,
+// Down: first splits upsampled[0 .. 2 count) into even[i] = upsampled[2i]
+// and odd[i] = upsampled[2i + 1] (the lines' history before them, even's
+// 2n + 1 samples and odd's n + 1), then for i in [0, count)
 //   out[i] = sum over j of (even[i - 2n - 1 + j] + even[i - j]) * taps[j]
 //            + odd[i - n - 1] * centre
-using DownFunction = void (*) (const float* even, const float* odd, int count, const Taps& taps, float* out) noexcept;
+using DownFunction = void (*) (const float* upsampled, float* even, float* odd, int count, const Taps& taps,
+                               float* out) noexcept;
 
 // The build for width; nullptr where this compiler makes none.
 UpFunction upFor (VectorWidth width) noexcept;

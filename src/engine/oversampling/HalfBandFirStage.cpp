@@ -101,17 +101,9 @@ void HalfBandFirStage::processDown (const float* const* upsampled, float* const*
 
     for (int channel = 0; channel < channels; ++channel)
     {
-        const auto* source = upsampled[channel];
         auto* even = evenLine.getWritePointer (channel);
         auto* odd = oddLine.getWritePointer (channel);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            even[evenHistory + i] = source[2 * i];
-            odd[oddHistory + i] = source[2 * i + 1];
-        }
-
-        kernels.halfBandDown (even + evenHistory, odd + oddHistory, numSamples, taps, output[channel]);
+        kernels.halfBandDown (upsampled[channel], even + evenHistory, odd + oddHistory, numSamples, taps, output[channel]);
         std::memmove (even, even + numSamples, sizeof (float) * static_cast<size_t> (evenHistory));
         std::memmove (odd, odd + numSamples, sizeof (float) * static_cast<size_t> (oddHistory));
     }

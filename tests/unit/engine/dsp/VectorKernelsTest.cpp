@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <cmath>
 #include <random>
 
 // The processor runs the widest build of its loops this machine has; each
@@ -148,9 +149,10 @@ TEST (VectorKernels, EveryStereoClipBuildGivesTheSameBits)
                 }
 }
 
-// Each vector build the processor runs adds in the same order as the
-// one-sample-at-a-time build, so all give the same bits, whatever the number
-// of taps and however the block splits into whole vectors.
+// Each vector build the processor runs adds in the same order and fuses the
+// same products as the one-sample-at-a-time build, so all give the same bits,
+// whatever the number of taps and however the block splits into whole
+// vectors. The down filter splits its interleaved input into the lines itself.
 TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
 {
     const auto& builds = VectorKernels::available();
@@ -169,10 +171,29 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
                 for (auto& value : *values)
                     value = uniform (random);
 
+            // The down filter's input: the blocks of both lines, interleaved.
+            std::vector<float> upsampled (2 * static_cast<size_t> (count));
+
+            for (int i = 0; i < count; ++i)
+            {
+                upsampled[2 * static_cast<size_t> (i)] = even[static_cast<size_t> (2 * n + 1 + i)];
+                upsampled[2 * static_cast<size_t> (i) + 1] = odd[static_cast<size_t> (n + 1 + i)];
+            }
+
+            // The lines with their history and nothing yet in the block.
+            const auto runDown = [&] (const VectorKernels& build, const HalfBandKernels::Taps& filter, std::vector<float>& down) {
+                auto evenLine = even, oddLine = odd;
+                std::fill (evenLine.begin() + 2 * n + 1, evenLine.end(), 0.0f);
+                std::fill (oddLine.begin() + n + 1, oddLine.end(), 0.0f);
+                build.halfBandDown (upsampled.data(), evenLine.data() + 2 * n + 1, oddLine.data() + n + 1, count, filter, down.data());
+                EXPECT_EQ (evenLine, even);
+                EXPECT_EQ (oddLine, odd);
+            };
+
             const HalfBandKernels::Taps filter { taps.data(), numTaps, 0.5f };
             std::vector<float> expectedUp (2 * static_cast<size_t> (count)), expectedDown (static_cast<size_t> (count));
             builds.front().halfBandUp (even.data() + 2 * n + 1, count, filter, expectedUp.data());
-            builds.front().halfBandDown (even.data() + 2 * n + 1, odd.data() + n + 1, count, filter, expectedDown.data());
+            runDown (builds.front(), filter, expectedDown);
 
             // The plain form, written out once.
             for (int i = 0; i < count; ++i)
@@ -181,11 +202,11 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
                 auto sum = 0.0f;
 
                 for (int j = 0; j <= n; ++j)
-                    sum += (x[j - 2 * n - 1] + x[-j]) * taps[static_cast<size_t> (j)];
+                    sum = std::fma (x[j - 2 * n - 1] + x[-j], taps[static_cast<size_t> (j)], sum);
 
                 ASSERT_EQ (expectedUp[2 * static_cast<size_t> (i)], sum);
                 ASSERT_EQ (expectedUp[2 * static_cast<size_t> (i) + 1], x[-n] * 0.5f);
-                ASSERT_EQ (expectedDown[static_cast<size_t> (i)], sum + odd[static_cast<size_t> (i)] * 0.5f);
+                ASSERT_EQ (expectedDown[static_cast<size_t> (i)], std::fma (odd[static_cast<size_t> (i)], 0.5f, sum));
             }
 
             for (const auto& build : builds)
@@ -193,7 +214,7 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
                 SCOPED_TRACE (testing::Message() << build.name << ", " << numTaps << " taps, " << count << " outputs");
                 std::vector<float> up (expectedUp.size()), down (expectedDown.size());
                 build.halfBandUp (even.data() + 2 * n + 1, count, filter, up.data());
-                build.halfBandDown (even.data() + 2 * n + 1, odd.data() + n + 1, count, filter, down.data());
+                runDown (build, filter, down);
                 EXPECT_EQ (up, expectedUp);
                 EXPECT_EQ (down, expectedDown);
             }
