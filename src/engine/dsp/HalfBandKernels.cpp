@@ -2,6 +2,7 @@
 
 #include "engine/dsp/VectorBuild.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -171,41 +172,87 @@ TARVELO_FORCE_INLINE void symmetricSums (const float* x, const Taps& taps, Vecto
     }
 }
 
-// Runs of unroll vectors of outputs from i on, while whole runs fit.
-template <typename Vector, size_t unroll>
-TARVELO_FORCE_INLINE void upRuns (const float* x, int count, const Taps& taps, float* out, int& i) noexcept
+// Copies the up filter's input into its line a little ahead of the sums
+// that read it, so that they find it in the first-level cache, and not so
+// close behind the stores that loads straddling them wait.
+template <typename Vector>
+struct LineFill
 {
-    constexpr auto width = widthOf<Vector>;
-    const auto n = taps.numTaps - 1;
+    const float* input;
+    float* x;
+    int filled = 0;
 
-    for (; i + static_cast<int> (unroll) * width <= count; i += static_cast<int> (unroll) * width)
+    TARVELO_FORCE_INLINE void fillTo (int end) noexcept
     {
+        constexpr auto width = widthOf<Vector>;
+
+        for (; filled + width <= end; filled += width)
+            store (x + filled, load<Vector> (input + filled));
+
+        for (; filled < end; ++filled)
+            x[filled] = input[filled];
+    }
+};
+
+// The same for the down filter, splitting its input into the two lines.
+template <typename Vector>
+struct LinesFill
+{
+    const float* upsampled;
+    float* even;
+    float* odd;
+    int filled = 0;
+
+    TARVELO_FORCE_INLINE void fillTo (int end) noexcept
+    {
+        if (end > filled)
+        {
+            deinterleave<Vector> (upsampled + 2 * filled, end - filled, even + filled, odd + filled);
+            filled = end;
+        }
+    }
+};
+
+// Runs of unroll vectors of outputs from i on, while whole runs fit, the
+// input filled one run ahead.
+template <typename Vector, size_t unroll, typename Fill>
+TARVELO_FORCE_INLINE void upRuns (Fill& fill, int count, const Taps& taps, float* out, int& i) noexcept
+{
+    constexpr auto run = static_cast<int> (unroll) * widthOf<Vector>;
+    const auto n = taps.numTaps - 1;
+    const auto* x = fill.x;
+
+    for (; i + run <= count; i += run)
+    {
+        fill.fillTo (std::min (count, i + 2 * run));
         Vector acc[unroll];
         symmetricSums (x + i, taps, acc);
 
         for (size_t u = 0; u < unroll; ++u)
         {
-            const auto first = i + static_cast<int> (u) * width;
+            const auto first = i + static_cast<int> (u) * widthOf<Vector>;
             storeInterleaved (out + 2 * first, acc[u], load<Vector> (x + first - n) * taps.centre);
         }
     }
 }
 
-template <typename Vector, size_t unroll>
-TARVELO_FORCE_INLINE void downRuns (const float* even, const float* odd, int count, const Taps& taps, float* out,
-                                    int& i) noexcept
+template <typename Vector, size_t unroll, typename Fill>
+TARVELO_FORCE_INLINE void downRuns (Fill& fill, int count, const Taps& taps, float* out, int& i) noexcept
 {
-    constexpr auto width = widthOf<Vector>;
+    constexpr auto run = static_cast<int> (unroll) * widthOf<Vector>;
     const auto n = taps.numTaps - 1;
+    const auto* even = fill.even;
+    const auto* odd = fill.odd;
 
-    for (; i + static_cast<int> (unroll) * width <= count; i += static_cast<int> (unroll) * width)
+    for (; i + run <= count; i += run)
     {
+        fill.fillTo (std::min (count, i + 2 * run));
         Vector acc[unroll];
         symmetricSums (even + i, taps, acc);
 
         for (size_t u = 0; u < unroll; ++u)
         {
-            const auto first = i + static_cast<int> (u) * width;
+            const auto first = i + static_cast<int> (u) * widthOf<Vector>;
             store (out + first, multiplyAdd (load<Vector> (odd + first - n - 1), taps.centre, acc[u]));
         }
     }
@@ -215,28 +262,29 @@ TARVELO_FORCE_INLINE void downRuns (const float* even, const float* odd, int cou
 // latency; the rest one vector and then one sample at a time, all with the
 // same sums.
 template <typename Vector>
-TARVELO_FORCE_INLINE void upBlock (const float* x, int count, const Taps& taps, float* out) noexcept
+TARVELO_FORCE_INLINE void upBlock (const float* input, float* x, int count, const Taps& taps, float* out) noexcept
 {
+    LineFill<Vector> fill { input, x };
     int i = 0;
-    upRuns<Vector, 8> (x, count, taps, out, i);
-    upRuns<Vector, 1> (x, count, taps, out, i);
-    upRuns<float, 1> (x, count, taps, out, i);
+    upRuns<Vector, 8> (fill, count, taps, out, i);
+    upRuns<Vector, 1> (fill, count, taps, out, i);
+    upRuns<float, 1> (fill, count, taps, out, i);
 }
 
 template <typename Vector>
 TARVELO_FORCE_INLINE void downBlock (const float* upsampled, float* even, float* odd, int count, const Taps& taps,
                                      float* out) noexcept
 {
-    deinterleave<Vector> (upsampled, count, even, odd);
+    LinesFill<Vector> fill { upsampled, even, odd };
     int i = 0;
-    downRuns<Vector, 8> (even, odd, count, taps, out, i);
-    downRuns<Vector, 1> (even, odd, count, taps, out, i);
-    downRuns<float, 1> (even, odd, count, taps, out, i);
+    downRuns<Vector, 8> (fill, count, taps, out, i);
+    downRuns<Vector, 1> (fill, count, taps, out, i);
+    downRuns<float, 1> (fill, count, taps, out, i);
 }
 
-void upScalar (const float* x, int count, const Taps& taps, float* out) noexcept
+void upScalar (const float* input, float* x, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<float> (x, count, taps, out);
+    upBlock<float> (input, x, count, taps, out);
 }
 
 void downScalar (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept
@@ -245,9 +293,9 @@ void downScalar (const float* upsampled, float* even, float* odd, int count, con
 }
 
 #if TARVELO_HAS_VECTOR_TYPES
-void up4 (const float* x, int count, const Taps& taps, float* out) noexcept
+void up4 (const float* input, float* x, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<Float4> (x, count, taps, out);
+    upBlock<Float4> (input, x, count, taps, out);
 }
 
 void down4 (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept
@@ -257,9 +305,9 @@ void down4 (const float* upsampled, float* even, float* odd, int count, const Ta
 #endif
 
 #if TARVELO_WIDE_BUILDS
-TARVELO_BUILD_FOR_8_LANES void up8 (const float* x, int count, const Taps& taps, float* out) noexcept
+TARVELO_BUILD_FOR_8_LANES void up8 (const float* input, float* x, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<Float8> (x, count, taps, out);
+    upBlock<Float8> (input, x, count, taps, out);
 }
 
 TARVELO_BUILD_FOR_8_LANES void down8 (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept
@@ -267,9 +315,9 @@ TARVELO_BUILD_FOR_8_LANES void down8 (const float* upsampled, float* even, float
     downBlock<Float8> (upsampled, even, odd, count, taps, out);
 }
 
-TARVELO_BUILD_FOR_16_LANES void up16 (const float* x, int count, const Taps& taps, float* out) noexcept
+TARVELO_BUILD_FOR_16_LANES void up16 (const float* input, float* x, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<Float16> (x, count, taps, out);
+    upBlock<Float16> (input, x, count, taps, out);
 }
 
 TARVELO_BUILD_FOR_16_LANES void down16 (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept

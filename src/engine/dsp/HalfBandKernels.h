@@ -23,10 +23,11 @@ struct Taps
     float centre = 0.0f;
 };
 
-// Up: for i in [0, count), with x[i - 2n - 1 .. i] readable,
+// Up: first copies input[0 .. count) to x[0 .. count) (the line's 2n + 1
+// samples of history before it), then for i in [0, count)
 //   out[2i]     = sum over j of (x[i - 2n - 1 + j] + x[i - j]) * taps[j]
 //   out[2i + 1] = x[i - n] * centre
-using UpFunction = void (*) (const float* x, int count, const Taps& taps, float* out) noexcept;
+using UpFunction = void (*) (const float* input, float* x, int count, const Taps& taps, float* out) noexcept;
 
 // Down: first splits upsampled[0 .. 2 count) into even[i] = upsampled[2i]
 // and odd[i] = upsampled[2i + 1] (the lines' history before them, even's

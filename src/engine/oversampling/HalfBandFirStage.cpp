@@ -86,8 +86,7 @@ void HalfBandFirStage::processUp (const float* const* input, float* const* upsam
     for (int channel = 0; channel < channels; ++channel)
     {
         auto* line = upLine.getWritePointer (channel);
-        std::memcpy (line + history, input[channel], sizeof (float) * static_cast<size_t> (numSamples));
-        kernels.halfBandUp (line + history, numSamples, taps, upsampled[channel]);
+        kernels.halfBandUp (input[channel], line + history, numSamples, taps, upsampled[channel]);
         std::memmove (line, line + numSamples, sizeof (float) * static_cast<size_t> (history));
     }
 }

@@ -152,7 +152,8 @@ TEST (VectorKernels, EveryStereoClipBuildGivesTheSameBits)
 // Each vector build the processor runs adds in the same order and fuses the
 // same products as the one-sample-at-a-time build, so all give the same bits,
 // whatever the number of taps and however the block splits into whole
-// vectors. The down filter splits its interleaved input into the lines itself.
+// vectors. Each fills its lines from its input itself (the down filter
+// splitting its interleaved input).
 TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
 {
     const auto& builds = VectorKernels::available();
@@ -181,6 +182,12 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
             }
 
             // The lines with their history and nothing yet in the block.
+            const auto runUp = [&] (const VectorKernels& build, const HalfBandKernels::Taps& filter, std::vector<float>& up) {
+                auto line = even;
+                std::fill (line.begin() + 2 * n + 1, line.end(), 0.0f);
+                build.halfBandUp (even.data() + 2 * n + 1, line.data() + 2 * n + 1, count, filter, up.data());
+                EXPECT_EQ (line, even);
+            };
             const auto runDown = [&] (const VectorKernels& build, const HalfBandKernels::Taps& filter, std::vector<float>& down) {
                 auto evenLine = even, oddLine = odd;
                 std::fill (evenLine.begin() + 2 * n + 1, evenLine.end(), 0.0f);
@@ -192,7 +199,7 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
 
             const HalfBandKernels::Taps filter { taps.data(), numTaps, 0.5f };
             std::vector<float> expectedUp (2 * static_cast<size_t> (count)), expectedDown (static_cast<size_t> (count));
-            builds.front().halfBandUp (even.data() + 2 * n + 1, count, filter, expectedUp.data());
+            runUp (builds.front(), filter, expectedUp);
             runDown (builds.front(), filter, expectedDown);
 
             // The plain form, written out once.
@@ -213,7 +220,7 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
             {
                 SCOPED_TRACE (testing::Message() << build.name << ", " << numTaps << " taps, " << count << " outputs");
                 std::vector<float> up (expectedUp.size()), down (expectedDown.size());
-                build.halfBandUp (even.data() + 2 * n + 1, count, filter, up.data());
+                runUp (build, filter, up);
                 runDown (build, filter, down);
                 EXPECT_EQ (up, expectedUp);
                 EXPECT_EQ (down, expectedDown);
