@@ -172,59 +172,15 @@ TARVELO_FORCE_INLINE void symmetricSums (const float* x, const Taps& taps, Vecto
     }
 }
 
-// Copies the up filter's input into its line a little ahead of the sums
-// that read it, so that they find it in the first-level cache, and not so
-// close behind the stores that loads straddling them wait.
-template <typename Vector>
-struct LineFill
-{
-    const float* input;
-    float* x;
-    int filled = 0;
-
-    TARVELO_FORCE_INLINE void fillTo (int end) noexcept
-    {
-        constexpr auto width = widthOf<Vector>;
-
-        for (; filled + width <= end; filled += width)
-            store (x + filled, load<Vector> (input + filled));
-
-        for (; filled < end; ++filled)
-            x[filled] = input[filled];
-    }
-};
-
-// The same for the down filter, splitting its input into the two lines.
-template <typename Vector>
-struct LinesFill
-{
-    const float* upsampled;
-    float* even;
-    float* odd;
-    int filled = 0;
-
-    TARVELO_FORCE_INLINE void fillTo (int end) noexcept
-    {
-        if (end > filled)
-        {
-            deinterleave<Vector> (upsampled + 2 * filled, end - filled, even + filled, odd + filled);
-            filled = end;
-        }
-    }
-};
-
-// Runs of unroll vectors of outputs from i on, while whole runs fit, the
-// input filled one run ahead.
-template <typename Vector, size_t unroll, typename Fill>
-TARVELO_FORCE_INLINE void upRuns (Fill& fill, int count, const Taps& taps, float* out, int& i) noexcept
+// Runs of unroll vectors of outputs from i on, while whole runs fit.
+template <typename Vector, size_t unroll>
+TARVELO_FORCE_INLINE void upRuns (const float* x, int count, const Taps& taps, float* out, int& i) noexcept
 {
     constexpr auto run = static_cast<int> (unroll) * widthOf<Vector>;
     const auto n = taps.numTaps - 1;
-    const auto* x = fill.x;
 
     for (; i + run <= count; i += run)
     {
-        fill.fillTo (std::min (count, i + 2 * run));
         Vector acc[unroll];
         symmetricSums (x + i, taps, acc);
 
@@ -236,17 +192,15 @@ TARVELO_FORCE_INLINE void upRuns (Fill& fill, int count, const Taps& taps, float
     }
 }
 
-template <typename Vector, size_t unroll, typename Fill>
-TARVELO_FORCE_INLINE void downRuns (Fill& fill, int count, const Taps& taps, float* out, int& i) noexcept
+template <typename Vector, size_t unroll>
+TARVELO_FORCE_INLINE void downRuns (const float* even, const float* odd, int count, const Taps& taps, float* out,
+                                    int& i) noexcept
 {
     constexpr auto run = static_cast<int> (unroll) * widthOf<Vector>;
     const auto n = taps.numTaps - 1;
-    const auto* even = fill.even;
-    const auto* odd = fill.odd;
 
     for (; i + run <= count; i += run)
     {
-        fill.fillTo (std::min (count, i + 2 * run));
         Vector acc[unroll];
         symmetricSums (even + i, taps, acc);
 
@@ -258,71 +212,105 @@ TARVELO_FORCE_INLINE void downRuns (Fill& fill, int count, const Taps& taps, flo
     }
 }
 
-// Eight vectors at a time keep both fused units busy through their
+// Forwards, so it also moves a line's end to its start.
+template <typename Vector>
+TARVELO_FORCE_INLINE void copy (const float* source, int count, float* destination) noexcept
+{
+    int i = 0;
+
+    for (; i + widthOf<Vector> <= count; i += widthOf<Vector>)
+        store (destination + i, load<Vector> (source + i));
+
+    for (; i < count; ++i)
+        destination[i] = source[i];
+}
+
+// The block goes through the line a chunk at a time, so the line stays in
+// the first-level cache and its stores never wait for a line from further
+// out. Eight vectors at a time keep both fused units busy through their
 // latency; the rest one vector and then one sample at a time, all with the
 // same sums.
 template <typename Vector>
-TARVELO_FORCE_INLINE void upBlock (const float* input, float* x, int count, const Taps& taps, float* out) noexcept
+TARVELO_FORCE_INLINE void upBlock (const float* input, float* line, int count, const Taps& taps, float* out) noexcept
 {
-    LineFill<Vector> fill { input, x };
-    int i = 0;
-    upRuns<Vector, 8> (fill, count, taps, out, i);
-    upRuns<Vector, 1> (fill, count, taps, out, i);
-    upRuns<float, 1> (fill, count, taps, out, i);
+    const auto history = 2 * taps.numTaps - 1;
+    auto* x = line + history;
+
+    for (int chunk = 0; chunk < count; chunk += chunkLength)
+    {
+        const auto length = std::min (chunkLength, count - chunk);
+        copy<Vector> (input + chunk, length, x);
+        int i = 0;
+        upRuns<Vector, 8> (x, length, taps, out + 2 * chunk, i);
+        upRuns<Vector, 1> (x, length, taps, out + 2 * chunk, i);
+        upRuns<float, 1> (x, length, taps, out + 2 * chunk, i);
+        copy<Vector> (line + length, history, line);
+    }
 }
 
 template <typename Vector>
-TARVELO_FORCE_INLINE void downBlock (const float* upsampled, float* even, float* odd, int count, const Taps& taps,
-                                     float* out) noexcept
+TARVELO_FORCE_INLINE void downBlock (const float* upsampled, float* evenLine, float* oddLine, int count,
+                                     const Taps& taps, float* out) noexcept
 {
-    LinesFill<Vector> fill { upsampled, even, odd };
-    int i = 0;
-    downRuns<Vector, 8> (fill, count, taps, out, i);
-    downRuns<Vector, 1> (fill, count, taps, out, i);
-    downRuns<float, 1> (fill, count, taps, out, i);
+    const auto evenHistory = 2 * taps.numTaps - 1;
+    const auto oddHistory = taps.numTaps;
+    auto* even = evenLine + evenHistory;
+    auto* odd = oddLine + oddHistory;
+
+    for (int chunk = 0; chunk < count; chunk += chunkLength)
+    {
+        const auto length = std::min (chunkLength, count - chunk);
+        deinterleave<Vector> (upsampled + 2 * chunk, length, even, odd);
+        int i = 0;
+        downRuns<Vector, 8> (even, odd, length, taps, out + chunk, i);
+        downRuns<Vector, 1> (even, odd, length, taps, out + chunk, i);
+        downRuns<float, 1> (even, odd, length, taps, out + chunk, i);
+        copy<Vector> (evenLine + length, evenHistory, evenLine);
+        copy<Vector> (oddLine + length, oddHistory, oddLine);
+    }
 }
 
-void upScalar (const float* input, float* x, int count, const Taps& taps, float* out) noexcept
+void upScalar (const float* input, float* line, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<float> (input, x, count, taps, out);
+    upBlock<float> (input, line, count, taps, out);
 }
 
-void downScalar (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept
+void downScalar (const float* upsampled, float* evenLine, float* oddLine, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<float> (upsampled, even, odd, count, taps, out);
+    downBlock<float> (upsampled, evenLine, oddLine, count, taps, out);
 }
 
 #if TARVELO_HAS_VECTOR_TYPES
-void up4 (const float* input, float* x, int count, const Taps& taps, float* out) noexcept
+void up4 (const float* input, float* line, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<Float4> (input, x, count, taps, out);
+    upBlock<Float4> (input, line, count, taps, out);
 }
 
-void down4 (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept
+void down4 (const float* upsampled, float* evenLine, float* oddLine, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<Float4> (upsampled, even, odd, count, taps, out);
+    downBlock<Float4> (upsampled, evenLine, oddLine, count, taps, out);
 }
 #endif
 
 #if TARVELO_WIDE_BUILDS
-TARVELO_BUILD_FOR_8_LANES void up8 (const float* input, float* x, int count, const Taps& taps, float* out) noexcept
+TARVELO_BUILD_FOR_8_LANES void up8 (const float* input, float* line, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<Float8> (input, x, count, taps, out);
+    upBlock<Float8> (input, line, count, taps, out);
 }
 
-TARVELO_BUILD_FOR_8_LANES void down8 (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept
+TARVELO_BUILD_FOR_8_LANES void down8 (const float* upsampled, float* evenLine, float* oddLine, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<Float8> (upsampled, even, odd, count, taps, out);
+    downBlock<Float8> (upsampled, evenLine, oddLine, count, taps, out);
 }
 
-TARVELO_BUILD_FOR_16_LANES void up16 (const float* input, float* x, int count, const Taps& taps, float* out) noexcept
+TARVELO_BUILD_FOR_16_LANES void up16 (const float* input, float* line, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<Float16> (input, x, count, taps, out);
+    upBlock<Float16> (input, line, count, taps, out);
 }
 
-TARVELO_BUILD_FOR_16_LANES void down16 (const float* upsampled, float* even, float* odd, int count, const Taps& taps, float* out) noexcept
+TARVELO_BUILD_FOR_16_LANES void down16 (const float* upsampled, float* evenLine, float* oddLine, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<Float16> (upsampled, even, odd, count, taps, out);
+    downBlock<Float16> (upsampled, evenLine, oddLine, count, taps, out);
 }
 #endif
 

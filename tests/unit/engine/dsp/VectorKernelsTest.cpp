@@ -162,7 +162,7 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
     std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
 
     for (const int numTaps : { 1, 2, 7, 30 })
-        for (const int count : { 1, 3, 16, 63, 64, 65, 200 })
+        for (const int count : { 1, 3, 16, 63, 64, 65, 200, 2 * HalfBandKernels::chunkLength + 37 })
         {
             const auto n = numTaps - 1;
             std::vector<float> taps (static_cast<size_t> (numTaps)), even (static_cast<size_t> (count + 2 * n + 1)),
@@ -181,20 +181,24 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
                 upsampled[2 * static_cast<size_t> (i) + 1] = odd[static_cast<size_t> (n + 1 + i)];
             }
 
-            // The lines with their history and nothing yet in the block.
+            // Lines holding the history, with room for a chunk after it; each
+            // must end holding the last of what went through it.
+            const auto lineEnd = [] (const std::vector<float>& values, int history) {
+                return std::vector<float> (values.end() - history, values.end());
+            };
             const auto runUp = [&] (const VectorKernels& build, const HalfBandKernels::Taps& filter, std::vector<float>& up) {
-                auto line = even;
-                std::fill (line.begin() + 2 * n + 1, line.end(), 0.0f);
-                build.halfBandUp (even.data() + 2 * n + 1, line.data() + 2 * n + 1, count, filter, up.data());
-                EXPECT_EQ (line, even);
+                std::vector<float> line (even.begin(), even.begin() + 2 * n + 1);
+                line.resize (line.size() + HalfBandKernels::chunkLength);
+                build.halfBandUp (even.data() + 2 * n + 1, line.data(), count, filter, up.data());
+                EXPECT_EQ (std::vector<float> (line.begin(), line.begin() + 2 * n + 1), lineEnd (even, 2 * n + 1));
             };
             const auto runDown = [&] (const VectorKernels& build, const HalfBandKernels::Taps& filter, std::vector<float>& down) {
-                auto evenLine = even, oddLine = odd;
-                std::fill (evenLine.begin() + 2 * n + 1, evenLine.end(), 0.0f);
-                std::fill (oddLine.begin() + n + 1, oddLine.end(), 0.0f);
-                build.halfBandDown (upsampled.data(), evenLine.data() + 2 * n + 1, oddLine.data() + n + 1, count, filter, down.data());
-                EXPECT_EQ (evenLine, even);
-                EXPECT_EQ (oddLine, odd);
+                std::vector<float> evenLine (even.begin(), even.begin() + 2 * n + 1), oddLine (odd.begin(), odd.begin() + n + 1);
+                evenLine.resize (evenLine.size() + HalfBandKernels::chunkLength);
+                oddLine.resize (oddLine.size() + HalfBandKernels::chunkLength);
+                build.halfBandDown (upsampled.data(), evenLine.data(), oddLine.data(), count, filter, down.data());
+                EXPECT_EQ (std::vector<float> (evenLine.begin(), evenLine.begin() + 2 * n + 1), lineEnd (even, 2 * n + 1));
+                EXPECT_EQ (std::vector<float> (oddLine.begin(), oddLine.begin() + n + 1), lineEnd (odd, n + 1));
             };
 
             const HalfBandKernels::Taps filter { taps.data(), numTaps, 0.5f };
