@@ -68,35 +68,14 @@ TARVELO_FORCE_INLINE void storeInterleaved (float* out, Float16 even, Float16 od
 }
 #endif
 
-// a * b + c rounded once, b in every lane. Every build fuses the same products, so all of
-// them still give the bits of the one-sample-at-a-time build.
-TARVELO_FORCE_INLINE float multiplyAdd (float a, float b, float c) noexcept
+// a * b + c, b in every lane, rounded twice as the framework's filters round
+// it (this folder is built with -ffp-contract=off): every build gives their
+// bits.
+template <typename Floats>
+TARVELO_FORCE_INLINE Floats multiplyAdd (Floats a, float b, Floats c) noexcept
 {
-    return std::fma (a, b, c);
+    return a * b + c;
 }
-
-#if TARVELO_HAS_VECTOR_TYPES
-// The 4-lane build is the baseline's, which may have no fused instruction;
-// it runs only where the wider ones do not.
-TARVELO_FORCE_INLINE Float4 multiplyAdd (Float4 a, float b, Float4 c) noexcept
-{
-    return Float4 { std::fma (a[0], b, c[0]), std::fma (a[1], b, c[1]), std::fma (a[2], b, c[2]), std::fma (a[3], b, c[3]) };
-}
-#endif
-
-#if TARVELO_WIDE_BUILDS
-// Not forced inline: GCC refuses that into the shared templates, which have
-// no target of their own; it inlines them once those are in the builds for 8 and 16 lanes.
-TARVELO_BUILD_FOR_8_LANES inline Float8 multiplyAdd (Float8 a, float b, Float8 c) noexcept
-{
-    return _mm256_fmadd_ps (a, _mm256_set1_ps (b), c);
-}
-
-TARVELO_BUILD_FOR_16_LANES inline Float16 multiplyAdd (Float16 a, float b, Float16 c) noexcept
-{
-    return _mm512_fmadd_ps (a, _mm512_set1_ps (b), c);
-}
-#endif
 
 // even[k] = source[2k], odd[k] = source[2k + 1].
 TARVELO_FORCE_INLINE void loadDeinterleaved (const float* source, float& even, float& odd) noexcept
@@ -227,7 +206,7 @@ TARVELO_FORCE_INLINE void copy (const float* source, int count, float* destinati
 
 // The block goes through the line a chunk at a time, so the line stays in
 // the first-level cache and its stores never wait for a line from further
-// out. Eight vectors at a time keep both fused units busy through their
+// out. Eight vectors at a time keep the multiply and add units busy through their
 // latency; the rest one vector and then one sample at a time, all with the
 // same sums.
 template <typename Vector>

@@ -9,9 +9,9 @@
 // side of its centre (which is 0.5) and zeros between them. Polyphase, the
 // even output of a 2x stage is the symmetric sum below over the input at the
 // lower rate, and the odd output is one delayed input times the centre tap.
-// Every build adds in the same order and fuses the same products, so all of
+// Every build adds in the same order, without fused multiply-adds, so all of
 // them give the same bits as each other and as the one-sample-at-a-time form
-// `acc = std::fma (older + newer, tap, acc)`, taps rising, centre last.
+// `acc += (older + newer) * tap`, taps rising, centre last.
 namespace HalfBandKernels
 {
 // The distinct taps of one filter: taps[j] for j in [0, numTaps) multiplies

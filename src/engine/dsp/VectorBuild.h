@@ -2,9 +2,9 @@
 
 // The vector widths the chain's loops are built for (VectorKernels picks one
 // at run time): one sample at a time, 4 lanes (SSE, which every x86-64 has),
-// 8 (AVX2 with FMA) and 16 (AVX-512). Every build adds and multiplies in the
-// same order, fused only where the code says so (this folder is compiled with
-// -ffp-contract=off), so all of them give the same bits.
+// 8 (AVX2) and 16 (AVX-512). Every build adds and multiplies in the same
+// order, never fused (this folder is compiled with -ffp-contract=off), so all
+// of them give the same bits.
 enum class VectorWidth
 {
     scalar,
@@ -24,7 +24,7 @@ enum class VectorWidth
 // The 8- and 16-lane builds: x86 with GCC's or Clang's vector types.
 #if TARVELO_HAS_VECTOR_TYPES && (defined(__x86_64__) || defined(__i386__))
  #define TARVELO_WIDE_BUILDS 1
- #define TARVELO_BUILD_FOR_8_LANES __attribute__ ((target ("avx2,fma")))
+ #define TARVELO_BUILD_FOR_8_LANES __attribute__ ((target ("avx2")))
  #define TARVELO_BUILD_FOR_16_LANES __attribute__ ((target ("avx512f")))
 #else
  #define TARVELO_WIDE_BUILDS 0

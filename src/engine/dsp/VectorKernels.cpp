@@ -8,7 +8,7 @@ bool runsOnThisMachine (VectorWidth width) noexcept
     __builtin_cpu_init();
 
     if (width == VectorWidth::lanes8)
-        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+        return __builtin_cpu_supports ("avx2");
 
     if (width == VectorWidth::lanes16)
         return __builtin_cpu_supports ("avx512f");

@@ -149,8 +149,8 @@ TEST (VectorKernels, EveryStereoClipBuildGivesTheSameBits)
                 }
 }
 
-// Each vector build the processor runs adds in the same order and fuses the
-// same products as the one-sample-at-a-time build, so all give the same bits,
+// Each vector build the processor runs adds in the same order as the
+// one-sample-at-a-time build, so all give the same bits,
 // whatever the number of taps and however the block splits into whole
 // vectors. Each fills its lines from its input itself (the down filter
 // splitting its interleaved input).
@@ -213,11 +213,11 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
                 auto sum = 0.0f;
 
                 for (int j = 0; j <= n; ++j)
-                    sum = std::fma (x[j - 2 * n - 1] + x[-j], taps[static_cast<size_t> (j)], sum);
+                    sum += (x[j - 2 * n - 1] + x[-j]) * taps[static_cast<size_t> (j)];
 
                 ASSERT_EQ (expectedUp[2 * static_cast<size_t> (i)], sum);
                 ASSERT_EQ (expectedUp[2 * static_cast<size_t> (i) + 1], x[-n] * 0.5f);
-                ASSERT_EQ (expectedDown[static_cast<size_t> (i)], std::fma (odd[static_cast<size_t> (i)], 0.5f, sum));
+                ASSERT_EQ (expectedDown[static_cast<size_t> (i)], sum + odd[static_cast<size_t> (i)] * 0.5f);
             }
 
             for (const auto& build : builds)
