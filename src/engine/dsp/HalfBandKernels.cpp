@@ -2,7 +2,13 @@
 
 #include "engine/dsp/VectorBuild.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+
+#if TARVELO_WIDE_BUILDS
+ #include <immintrin.h>
+#endif
 
 namespace HalfBandKernels
 {
@@ -62,9 +68,70 @@ TARVELO_FORCE_INLINE void storeInterleaved (float* out, Float16 even, Float16 od
 }
 #endif
 
+// a * b + c, b in every lane, rounded twice as the framework's filters round
+// it (this folder is built with -ffp-contract=off): every build gives their
+// bits.
+template <typename Floats>
+TARVELO_FORCE_INLINE Floats multiplyAdd (Floats a, float b, Floats c) noexcept
+{
+    return a * b + c;
+}
+
+// even[k] = source[2k], odd[k] = source[2k + 1].
+TARVELO_FORCE_INLINE void loadDeinterleaved (const float* source, float& even, float& odd) noexcept
+{
+    even = source[0];
+    odd = source[1];
+}
+
+#if TARVELO_HAS_VECTOR_TYPES
+TARVELO_FORCE_INLINE void loadDeinterleaved (const float* source, Float4& even, Float4& odd) noexcept
+{
+    const auto a = load<Float4> (source), b = load<Float4> (source + 4);
+    even = __builtin_shufflevector (a, b, 0, 2, 4, 6);
+    odd = __builtin_shufflevector (a, b, 1, 3, 5, 7);
+}
+#endif
+
+#if TARVELO_WIDE_BUILDS
+TARVELO_FORCE_INLINE void loadDeinterleaved (const float* source, Float8& even, Float8& odd) noexcept
+{
+    const auto a = load<Float8> (source), b = load<Float8> (source + 8);
+    even = __builtin_shufflevector (a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    odd = __builtin_shufflevector (a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+TARVELO_FORCE_INLINE void loadDeinterleaved (const float* source, Float16& even, Float16& odd) noexcept
+{
+    const auto a = load<Float16> (source), b = load<Float16> (source + 16);
+    even = __builtin_shufflevector (a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    odd = __builtin_shufflevector (a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+}
+#endif
+
+// Splits count interleaved pairs into the two lines, whole vectors first.
+template <typename Vector>
+TARVELO_FORCE_INLINE void deinterleave (const float* source, int count, float* even, float* odd) noexcept
+{
+    constexpr auto width = widthOf<Vector>;
+    int i = 0;
+
+    for (; i + width <= count; i += width)
+    {
+        Vector e, o;
+        loadDeinterleaved (source + 2 * i, e, o);
+        store (even + i, e);
+        store (odd + i, o);
+    }
+
+    for (; i < count; ++i)
+        loadDeinterleaved (source + 2 * i, even[i], odd[i]);
+}
+
 // acc[u] holds the symmetric sums for the outputs u * width onwards of x.
-// Starting from zero and adding every product, taps rising, keeps the bits of
-// the one-at-a-time form (a zero start turns a -0 sum into +0 as it does).
+// Starting from zero and fusing every product into the sum, taps rising,
+// keeps the bits of the one-at-a-time form (a zero start turns a -0 sum into
+// +0 as it does).
 template <typename Vector, size_t unroll>
 TARVELO_FORCE_INLINE void symmetricSums (const float* x, const Taps& taps, Vector (&acc)[unroll]) noexcept
 {
@@ -80,7 +147,7 @@ TARVELO_FORCE_INLINE void symmetricSums (const float* x, const Taps& taps, Vecto
         const auto tap = taps.taps[j];
 
         for (size_t u = 0; u < unroll; ++u)
-            acc[u] = acc[u] + (load<Vector> (older + j + static_cast<int> (u) * width) + load<Vector> (x - j + static_cast<int> (u) * width)) * tap;
+            acc[u] = multiplyAdd (load<Vector> (older + j + static_cast<int> (u) * width) + load<Vector> (x - j + static_cast<int> (u) * width), tap, acc[u]);
     }
 }
 
@@ -88,17 +155,17 @@ TARVELO_FORCE_INLINE void symmetricSums (const float* x, const Taps& taps, Vecto
 template <typename Vector, size_t unroll>
 TARVELO_FORCE_INLINE void upRuns (const float* x, int count, const Taps& taps, float* out, int& i) noexcept
 {
-    constexpr auto width = widthOf<Vector>;
+    constexpr auto run = static_cast<int> (unroll) * widthOf<Vector>;
     const auto n = taps.numTaps - 1;
 
-    for (; i + static_cast<int> (unroll) * width <= count; i += static_cast<int> (unroll) * width)
+    for (; i + run <= count; i += run)
     {
         Vector acc[unroll];
         symmetricSums (x + i, taps, acc);
 
         for (size_t u = 0; u < unroll; ++u)
         {
-            const auto first = i + static_cast<int> (u) * width;
+            const auto first = i + static_cast<int> (u) * widthOf<Vector>;
             storeInterleaved (out + 2 * first, acc[u], load<Vector> (x + first - n) * taps.centre);
         }
     }
@@ -108,86 +175,121 @@ template <typename Vector, size_t unroll>
 TARVELO_FORCE_INLINE void downRuns (const float* even, const float* odd, int count, const Taps& taps, float* out,
                                     int& i) noexcept
 {
-    constexpr auto width = widthOf<Vector>;
+    constexpr auto run = static_cast<int> (unroll) * widthOf<Vector>;
     const auto n = taps.numTaps - 1;
 
-    for (; i + static_cast<int> (unroll) * width <= count; i += static_cast<int> (unroll) * width)
+    for (; i + run <= count; i += run)
     {
         Vector acc[unroll];
         symmetricSums (even + i, taps, acc);
 
         for (size_t u = 0; u < unroll; ++u)
         {
-            const auto first = i + static_cast<int> (u) * width;
-            store (out + first, acc[u] + load<Vector> (odd + first - n - 1) * taps.centre);
+            const auto first = i + static_cast<int> (u) * widthOf<Vector>;
+            store (out + first, multiplyAdd (load<Vector> (odd + first - n - 1), taps.centre, acc[u]));
         }
     }
 }
 
-// Four vectors at a time hide the adder's latency; the rest one vector and
-// then one sample at a time, all with the same sums.
+// Forwards, so it also moves a line's end to its start.
 template <typename Vector>
-TARVELO_FORCE_INLINE void upBlock (const float* x, int count, const Taps& taps, float* out) noexcept
+TARVELO_FORCE_INLINE void copy (const float* source, int count, float* destination) noexcept
 {
     int i = 0;
-    upRuns<Vector, 4> (x, count, taps, out, i);
-    upRuns<Vector, 1> (x, count, taps, out, i);
-    upRuns<float, 1> (x, count, taps, out, i);
+
+    for (; i + widthOf<Vector> <= count; i += widthOf<Vector>)
+        store (destination + i, load<Vector> (source + i));
+
+    for (; i < count; ++i)
+        destination[i] = source[i];
+}
+
+// The block goes through the line a chunk at a time, so the line stays in
+// the first-level cache and its stores never wait for a line from further
+// out. Eight vectors at a time keep the multiply and add units busy through their
+// latency; the rest one vector and then one sample at a time, all with the
+// same sums.
+template <typename Vector>
+TARVELO_FORCE_INLINE void upBlock (const float* input, float* line, int count, const Taps& taps, float* out) noexcept
+{
+    const auto history = 2 * taps.numTaps - 1;
+    auto* x = line + history;
+
+    for (int chunk = 0; chunk < count; chunk += chunkLength)
+    {
+        const auto length = std::min (chunkLength, count - chunk);
+        copy<Vector> (input + chunk, length, x);
+        int i = 0;
+        upRuns<Vector, 8> (x, length, taps, out + 2 * chunk, i);
+        upRuns<Vector, 1> (x, length, taps, out + 2 * chunk, i);
+        upRuns<float, 1> (x, length, taps, out + 2 * chunk, i);
+        copy<Vector> (line + length, history, line);
+    }
 }
 
 template <typename Vector>
-TARVELO_FORCE_INLINE void downBlock (const float* even, const float* odd, int count, const Taps& taps,
-                                     float* out) noexcept
+TARVELO_FORCE_INLINE void downBlock (const float* upsampled, float* evenLine, float* oddLine, int count,
+                                     const Taps& taps, float* out) noexcept
 {
-    int i = 0;
-    downRuns<Vector, 4> (even, odd, count, taps, out, i);
-    downRuns<Vector, 1> (even, odd, count, taps, out, i);
-    downRuns<float, 1> (even, odd, count, taps, out, i);
+    const auto evenHistory = 2 * taps.numTaps - 1;
+    const auto oddHistory = taps.numTaps;
+    auto* even = evenLine + evenHistory;
+    auto* odd = oddLine + oddHistory;
+
+    for (int chunk = 0; chunk < count; chunk += chunkLength)
+    {
+        const auto length = std::min (chunkLength, count - chunk);
+        deinterleave<Vector> (upsampled + 2 * chunk, length, even, odd);
+        int i = 0;
+        downRuns<Vector, 8> (even, odd, length, taps, out + chunk, i);
+        downRuns<Vector, 1> (even, odd, length, taps, out + chunk, i);
+        downRuns<float, 1> (even, odd, length, taps, out + chunk, i);
+        copy<Vector> (evenLine + length, evenHistory, evenLine);
+        copy<Vector> (oddLine + length, oddHistory, oddLine);
+    }
 }
 
-void upScalar (const float* x, int count, const Taps& taps, float* out) noexcept
+void upScalar (const float* input, float* line, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<float> (x, count, taps, out);
+    upBlock<float> (input, line, count, taps, out);
 }
 
-void downScalar (const float* even, const float* odd, int count, const Taps& taps, float* out) noexcept
+void downScalar (const float* upsampled, float* evenLine, float* oddLine, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<float> (even, odd, count, taps, out);
+    downBlock<float> (upsampled, evenLine, oddLine, count, taps, out);
 }
 
 #if TARVELO_HAS_VECTOR_TYPES
-void up4 (const float* x, int count, const Taps& taps, float* out) noexcept
+void up4 (const float* input, float* line, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<Float4> (x, count, taps, out);
+    upBlock<Float4> (input, line, count, taps, out);
 }
 
-void down4 (const float* even, const float* odd, int count, const Taps& taps, float* out) noexcept
+void down4 (const float* upsampled, float* evenLine, float* oddLine, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<Float4> (even, odd, count, taps, out);
+    downBlock<Float4> (upsampled, evenLine, oddLine, count, taps, out);
 }
 #endif
 
 #if TARVELO_WIDE_BUILDS
-TARVELO_BUILD_FOR_8_LANES void up8 (const float* x, int count, const Taps& taps, float* out) noexcept
+TARVELO_BUILD_FOR_8_LANES void up8 (const float* input, float* line, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<Float8> (x, count, taps, out);
+    upBlock<Float8> (input, line, count, taps, out);
 }
 
-TARVELO_BUILD_FOR_8_LANES void down8 (const float* even, const float* odd, int count, const Taps& taps,
-                                      float* out) noexcept
+TARVELO_BUILD_FOR_8_LANES void down8 (const float* upsampled, float* evenLine, float* oddLine, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<Float8> (even, odd, count, taps, out);
+    downBlock<Float8> (upsampled, evenLine, oddLine, count, taps, out);
 }
 
-TARVELO_BUILD_FOR_16_LANES void up16 (const float* x, int count, const Taps& taps, float* out) noexcept
+TARVELO_BUILD_FOR_16_LANES void up16 (const float* input, float* line, int count, const Taps& taps, float* out) noexcept
 {
-    upBlock<Float16> (x, count, taps, out);
+    upBlock<Float16> (input, line, count, taps, out);
 }
 
-TARVELO_BUILD_FOR_16_LANES void down16 (const float* even, const float* odd, int count, const Taps& taps,
-                                        float* out) noexcept
+TARVELO_BUILD_FOR_16_LANES void down16 (const float* upsampled, float* evenLine, float* oddLine, int count, const Taps& taps, float* out) noexcept
 {
-    downBlock<Float16> (even, odd, count, taps, out);
+    downBlock<Float16> (upsampled, evenLine, oddLine, count, taps, out);
 }
 #endif
 

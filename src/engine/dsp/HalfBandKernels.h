@@ -23,16 +23,23 @@ struct Taps
     float centre = 0.0f;
 };
 
-// Up: for i in [0, count), with x[i - 2n - 1 .. i] readable,
+// Each filter keeps its input's recent past in lines it is given: the
+// history (2n + 1 samples, the down filter's odd line n + 1) followed by room
+// for chunkLength more. It runs the block through them a chunk at a time and
+// leaves the block's last samples as the history for the next one.
+constexpr int chunkLength = 1024;
+
+// Up: for i in [0, count), with x the line's history followed by input,
 //   out[2i]     = sum over j of (x[i - 2n - 1 + j] + x[i - j]) * taps[j]
 //   out[2i + 1] = x[i - n] * centre
-using UpFunction = void (*) (const float* x, int count, const Taps& taps, float* out) noexcept;
+using UpFunction = void (*) (const float* input, float* line, int count, const Taps& taps, float* out) noexcept;
 
-// Down: for i in [0, count), with even[i - 2n - 1 .. i] and odd[i - n - 1]
-// readable,
+// Down: with even and odd each line's history followed by upsampled[2i] and
+// upsampled[2i + 1] for i in [0, count),
 //   out[i] = sum over j of (even[i - 2n - 1 + j] + even[i - j]) * taps[j]
 //            + odd[i - n - 1] * centre
-using DownFunction = void (*) (const float* even, const float* odd, int count, const Taps& taps, float* out) noexcept;
+using DownFunction = void (*) (const float* upsampled, float* evenLine, float* oddLine, int count, const Taps& taps,
+                               float* out) noexcept;
 
 // The build for width; nullptr where this compiler makes none.
 UpFunction upFor (VectorWidth width) noexcept;

@@ -1,7 +1,5 @@
 #include "engine/oversampling/HalfBandFirStage.h"
 
-#include <cstring>
-
 HalfBandFirStage::HalfBandFirStage() : kernels (VectorKernels::widest()) {}
 
 bool HalfBandFirStage::design (float transitionWidth, float stopbandDb, int paddedN, float gain, Filter& filter) noexcept
@@ -48,13 +46,13 @@ bool HalfBandFirStage::setDesign (const Design& wanted) noexcept
     return true;
 }
 
-void HalfBandFirStage::prepare (int numChannels, int maxInputSamples)
+void HalfBandFirStage::prepare (int numChannels, int)
 {
+    // The kernels take any block through the lines a chunk at a time.
     const auto channels = juce::jmax (1, numChannels);
-    const auto length = juce::jmax (1, maxInputSamples);
-    upLine.setSize (channels, maxHistory + length);
-    evenLine.setSize (channels, maxHistory + length);
-    oddLine.setSize (channels, maxTaps + length);
+    upLine.setSize (channels, maxHistory + HalfBandKernels::chunkLength);
+    evenLine.setSize (channels, maxHistory + HalfBandKernels::chunkLength);
+    oddLine.setSize (channels, maxTaps + HalfBandKernels::chunkLength);
 
     // Written through once here, so that no page of them is first touched
     // while audio plays.
@@ -80,41 +78,20 @@ void HalfBandFirStage::reset() noexcept
 void HalfBandFirStage::processUp (const float* const* input, float* const* upsampled, int channels,
                                   int numSamples) noexcept
 {
-    const auto history = up.history();
     const auto taps = up.view();
 
     for (int channel = 0; channel < channels; ++channel)
-    {
-        auto* line = upLine.getWritePointer (channel);
-        std::memcpy (line + history, input[channel], sizeof (float) * static_cast<size_t> (numSamples));
-        kernels.halfBandUp (line + history, numSamples, taps, upsampled[channel]);
-        std::memmove (line, line + numSamples, sizeof (float) * static_cast<size_t> (history));
-    }
+        kernels.halfBandUp (input[channel], upLine.getWritePointer (channel), numSamples, taps, upsampled[channel]);
 }
 
 void HalfBandFirStage::processDown (const float* const* upsampled, float* const* output, int channels,
                                     int numSamples) noexcept
 {
-    const auto evenHistory = down.history();
-    const auto oddHistory = down.numTaps;
     const auto taps = down.view();
 
     for (int channel = 0; channel < channels; ++channel)
-    {
-        const auto* source = upsampled[channel];
-        auto* even = evenLine.getWritePointer (channel);
-        auto* odd = oddLine.getWritePointer (channel);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            even[evenHistory + i] = source[2 * i];
-            odd[oddHistory + i] = source[2 * i + 1];
-        }
-
-        kernels.halfBandDown (even + evenHistory, odd + oddHistory, numSamples, taps, output[channel]);
-        std::memmove (even, even + numSamples, sizeof (float) * static_cast<size_t> (evenHistory));
-        std::memmove (odd, odd + numSamples, sizeof (float) * static_cast<size_t> (oddHistory));
-    }
+        kernels.halfBandDown (upsampled[channel], evenLine.getWritePointer (channel), oddLine.getWritePointer (channel),
+                              numSamples, taps, output[channel]);
 }
 
 float HalfBandFirStage::getLatencyInSamples() const noexcept

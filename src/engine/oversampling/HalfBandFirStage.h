@@ -11,10 +11,11 @@
 // A linear-phase 2x stage: equiripple half-band designs (HalfBandFirDesign,
 // the framework's to the bit), run polyphase. Only the distinct non-zero taps
 // are multiplied (each once for its symmetric pair of inputs), the lower
-// rate's input is kept in a line of [history | block] that moves once per
-// block, and the whole block goes through the widest vector build the
-// processor has (VectorKernels). The taps live in fixed storage and the lines have room for
-// the longest design, so a new design allocates nothing.
+// rate's input passes through a short line of [history | chunk] that stays in
+// the first-level cache, and the whole block goes through the widest vector
+// build the processor has (VectorKernels). The taps live in fixed storage and
+// the lines have room for the longest design, so a new design allocates
+// nothing.
 class HalfBandFirStage final : public HalfBandStage
 {
 public:

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <cmath>
 #include <random>
 
 // The processor runs the widest build of its loops this machine has; each
@@ -149,8 +150,10 @@ TEST (VectorKernels, EveryStereoClipBuildGivesTheSameBits)
 }
 
 // Each vector build the processor runs adds in the same order as the
-// one-sample-at-a-time build, so all give the same bits, whatever the number
-// of taps and however the block splits into whole vectors.
+// one-sample-at-a-time build, so all give the same bits,
+// whatever the number of taps and however the block splits into whole
+// vectors. Each fills its lines from its input itself (the down filter
+// splitting its interleaved input).
 TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
 {
     const auto& builds = VectorKernels::available();
@@ -159,7 +162,7 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
     std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
 
     for (const int numTaps : { 1, 2, 7, 30 })
-        for (const int count : { 1, 3, 16, 63, 64, 65, 200 })
+        for (const int count : { 1, 3, 16, 63, 64, 65, 200, 2 * HalfBandKernels::chunkLength + 37 })
         {
             const auto n = numTaps - 1;
             std::vector<float> taps (static_cast<size_t> (numTaps)), even (static_cast<size_t> (count + 2 * n + 1)),
@@ -169,10 +172,39 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
                 for (auto& value : *values)
                     value = uniform (random);
 
+            // The down filter's input: the blocks of both lines, interleaved.
+            std::vector<float> upsampled (2 * static_cast<size_t> (count));
+
+            for (int i = 0; i < count; ++i)
+            {
+                upsampled[2 * static_cast<size_t> (i)] = even[static_cast<size_t> (2 * n + 1 + i)];
+                upsampled[2 * static_cast<size_t> (i) + 1] = odd[static_cast<size_t> (n + 1 + i)];
+            }
+
+            // Lines holding the history, with room for a chunk after it; each
+            // must end holding the last of what went through it.
+            const auto lineEnd = [] (const std::vector<float>& values, int history) {
+                return std::vector<float> (values.end() - history, values.end());
+            };
+            const auto runUp = [&] (const VectorKernels& build, const HalfBandKernels::Taps& filter, std::vector<float>& up) {
+                std::vector<float> line (even.begin(), even.begin() + 2 * n + 1);
+                line.resize (line.size() + HalfBandKernels::chunkLength);
+                build.halfBandUp (even.data() + 2 * n + 1, line.data(), count, filter, up.data());
+                EXPECT_EQ (std::vector<float> (line.begin(), line.begin() + 2 * n + 1), lineEnd (even, 2 * n + 1));
+            };
+            const auto runDown = [&] (const VectorKernels& build, const HalfBandKernels::Taps& filter, std::vector<float>& down) {
+                std::vector<float> evenLine (even.begin(), even.begin() + 2 * n + 1), oddLine (odd.begin(), odd.begin() + n + 1);
+                evenLine.resize (evenLine.size() + HalfBandKernels::chunkLength);
+                oddLine.resize (oddLine.size() + HalfBandKernels::chunkLength);
+                build.halfBandDown (upsampled.data(), evenLine.data(), oddLine.data(), count, filter, down.data());
+                EXPECT_EQ (std::vector<float> (evenLine.begin(), evenLine.begin() + 2 * n + 1), lineEnd (even, 2 * n + 1));
+                EXPECT_EQ (std::vector<float> (oddLine.begin(), oddLine.begin() + n + 1), lineEnd (odd, n + 1));
+            };
+
             const HalfBandKernels::Taps filter { taps.data(), numTaps, 0.5f };
             std::vector<float> expectedUp (2 * static_cast<size_t> (count)), expectedDown (static_cast<size_t> (count));
-            builds.front().halfBandUp (even.data() + 2 * n + 1, count, filter, expectedUp.data());
-            builds.front().halfBandDown (even.data() + 2 * n + 1, odd.data() + n + 1, count, filter, expectedDown.data());
+            runUp (builds.front(), filter, expectedUp);
+            runDown (builds.front(), filter, expectedDown);
 
             // The plain form, written out once.
             for (int i = 0; i < count; ++i)
@@ -192,8 +224,8 @@ TEST (VectorKernels, EveryHalfBandBuildGivesTheSameBits)
             {
                 SCOPED_TRACE (testing::Message() << build.name << ", " << numTaps << " taps, " << count << " outputs");
                 std::vector<float> up (expectedUp.size()), down (expectedDown.size());
-                build.halfBandUp (even.data() + 2 * n + 1, count, filter, up.data());
-                build.halfBandDown (even.data() + 2 * n + 1, odd.data() + n + 1, count, filter, down.data());
+                runUp (build, filter, up);
+                runDown (build, filter, down);
                 EXPECT_EQ (up, expectedUp);
                 EXPECT_EQ (down, expectedDown);
             }
