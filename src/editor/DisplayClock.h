@@ -35,8 +35,12 @@ private:
     };
 
     void takeOver (double nowSeconds);
+    bool isShownAt (double nowSeconds);
 
+    juce::Component& owner;
     std::vector<Driven> driven;
     bool takenOver = false;
+    bool shown = false;
+    double shownCheckedSeconds = 0.0;
     juce::VBlankAttachment attachment;
 };
