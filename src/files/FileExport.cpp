@@ -62,13 +62,28 @@ juce::Result FileExport::openOutput()
                         reader->usesFloatingPointData, options.oggQuality, options.sampleFormat);
 }
 
+Renderer& FileExport::rendererFor (TarveloAudioProcessor& processor)
+{
+    if (renderer == nullptr || renderedBy != &processor)
+    {
+        renderer = std::make_unique<Renderer> (processor, options.render);
+        renderedBy = &processor;
+    }
+    return *renderer;
+}
+
+juce::Result FileExport::prepare (TarveloAudioProcessor& processor)
+{
+    jassert (reader != nullptr);
+    return rendererFor (processor).prepareFor (*reader);
+}
+
 juce::Result FileExport::render (TarveloAudioProcessor& processor, RenderReport& report, const std::atomic<bool>& cancelled,
                                  const std::function<void (double)>& progress)
 {
     jassert (reader != nullptr);
-    Renderer renderer (processor, options.render);
 
-    if (auto rendered = renderer.render (*reader, output.getWriter(), report, cancelled, progress); rendered.failed())
+    if (auto rendered = rendererFor (processor).render (*reader, output.getWriter(), report, cancelled, progress); rendered.failed())
         return rendered;
 
     report.inputName = inputName;
@@ -99,6 +114,9 @@ juce::Result FileExport::run (TarveloAudioProcessor& processor, RenderReport& re
 
     if (auto opened = openInput(); opened.failed())
         return opened;
+
+    if (auto prepared = prepare (processor); prepared.failed())
+        return prepared;
 
     if (auto opened = openOutput(); opened.failed())
         return opened;

@@ -45,6 +45,11 @@ public:
     juce::Result openInput();
     void useInput (std::unique_ptr<juce::AudioFormatReader> reader, const juce::String& name);
 
+    // Prepares processor for the input (render() does it otherwise). Done
+    // before openOutput(), the temporary output appears only once rendering
+    // can start, and a cancel is answered from then on within a block.
+    juce::Result prepare (TarveloAudioProcessor& processor);
+
     // The temporary output, in the input's rate and channels.
     juce::Result openOutput();
 
@@ -80,6 +85,10 @@ private:
     juce::String inputName;
     InputAudioFile::Details inputDetails;
     OutputAudioFile output;
+    std::unique_ptr<Renderer> renderer;
+    TarveloAudioProcessor* renderedBy = nullptr; // the processor renderer drives
+
+    Renderer& rendererFor (TarveloAudioProcessor& processor);
 
     JUCE_DECLARE_NON_COPYABLE (FileExport)
 };

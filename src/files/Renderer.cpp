@@ -33,6 +33,28 @@ juce::Result Renderer::prepare (double sampleRate, int numChannels)
     return juce::Result::ok();
 }
 
+juce::Result Renderer::prepareFor (const juce::AudioFormatReader& reader)
+{
+    if (prepared)
+        return juce::Result::ok();
+
+    const auto numChannels = static_cast<int> (reader.numChannels);
+
+    if (numChannels < 1 || numChannels > 2)
+        return juce::Result::fail ("only mono and stereo can be rendered, not " + juce::String (numChannels) + " channels");
+
+    // Automated parameters start at their values for the first sample, so
+    // that the processor is prepared for them.
+    if (options.automation != nullptr)
+        options.automation->applyAt (0.0);
+
+    if (auto preparation = prepare (reader.sampleRate, numChannels); preparation.failed())
+        return preparation;
+
+    prepared = true;
+    return juce::Result::ok();
+}
+
 void Renderer::describeSettings (RenderReport& report) const
 {
     const auto& parameters = processor.getTarveloParameters();
@@ -53,16 +75,8 @@ juce::Result Renderer::render (juce::AudioFormatReader& reader, juce::AudioForma
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     const auto numChannels = static_cast<int> (reader.numChannels);
 
-    if (numChannels < 1 || numChannels > 2)
-        return juce::Result::fail ("only mono and stereo can be rendered, not " + juce::String (numChannels) + " channels");
-
-    // Automated parameters start at their values for the first sample, so
-    // that the processor is prepared for them.
-    if (options.automation != nullptr)
-        options.automation->applyAt (0.0);
-
-    if (auto prepared = prepare (reader.sampleRate, numChannels); prepared.failed())
-        return prepared;
+    if (auto preparation = prepareFor (reader); preparation.failed())
+        return preparation;
 
     // The latency at the start is the one compensated. Automation that
     // changes it moves the output after the change by the difference, and the

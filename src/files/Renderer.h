@@ -37,6 +37,12 @@ public:
 
     Renderer (TarveloAudioProcessor& processor, const Options& options);
 
+    // Prepares the processor for the reader's rate and channels, with any
+    // automation at its start. render() does it when it was not done before;
+    // a caller can do it first, before it opens the output, since preparing
+    // can take a while and is not cancelled.
+    juce::Result prepareFor (const juce::AudioFormatReader& reader);
+
     // progress gets the fraction done after every block.
     juce::Result render (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer, RenderReport& report,
                          const std::atomic<bool>& cancelled, const std::function<void (double)>& progress);
@@ -47,4 +53,5 @@ private:
 
     TarveloAudioProcessor& processor;
     Options options;
+    bool prepared = false;
 };

@@ -112,6 +112,9 @@ juce::Result run (const RenderRequest& request, RenderReport& report, const std:
     if (auto state = prepareStateFile (*processor, request.saveStateFile, pendingState); state.failed())
         return state;
 
+    if (auto prepared = job.prepare (*processor); prepared.failed())
+        return prepared;
+
     if (auto opened = job.openOutput(); opened.failed())
         return opened;
 
